@@ -1,0 +1,19 @@
+# Project-wide warning set; warnings are errors unless ORV_WERROR is off.
+function(orv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+                         -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
+  if(ORV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# One library per layer, built from every .cpp in the folder (sub-folders excluded).
+function(orv_layer_library name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  orv_warnings(${name})
+endfunction()

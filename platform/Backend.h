@@ -1,0 +1,95 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Graphics.h"
+
+namespace platform {
+
+class TBitmap;
+
+enum class MouseAction { Down, Move, Up, DoubleClick, Leave };
+enum class MouseButton { Left, Right, Middle };
+// Bits of the shift state as the backend reports them.
+enum ShiftBits : unsigned {
+    kShift = 1, kAlt = 2, kCtrl = 4, kLeft = 8, kRight = 16, kMiddle = 32, kDouble = 64
+};
+enum class CursorShape { Arrow, HandPoint };
+
+// What a form's host window tells the portable side. Coordinates are client coordinates.
+class HostWindowClient {
+public:
+    virtual ~HostWindowClient() = default;
+    virtual void HostMouse(MouseAction action, MouseButton button, unsigned shift, int x, int y) = 0;
+    // The client area needs painting; the client paints into its surface and presents it.
+    virtual void HostPaint(const TRect& dirty) = 0;
+    // A close request from the window system (close box, Alt+F4); true lets the window close.
+    virtual bool HostCloseRequest() = 0;
+};
+
+// The one native window of a form.
+class HostWindow {
+public:
+    virtual ~HostWindow() = default;
+    virtual void SetCaption(const std::string& caption) = 0;
+    // Fixed client size: no resizing, minimise box only.
+    virtual void SetFixedClientSize(int width, int height, bool minimizeBox, bool maximizeBox) = 0;
+    virtual void CenterOnScreen() = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual bool Visible() const = 0;
+    // Copies rect of surface (a 32-bit bitmap the size of the client area) to the screen now.
+    virtual void Present(const TBitmap& surface, const TRect& rect) = 0;
+    // Asks for a HostPaint of rect later, from the message loop.
+    virtual void Invalidate(const TRect& rect) = 0;
+    virtual void SetCursor(CursorShape cursor) = 0;
+};
+
+// Message-box flags and results (Win32 values).
+inline constexpr unsigned MB_OK = 0x0000, MB_OKCANCEL = 0x0001, MB_YESNOCANCEL = 0x0003, MB_YESNO = 0x0004;
+inline constexpr unsigned MB_ICONERROR = 0x0010, MB_ICONQUESTION = 0x0020, MB_ICONWARNING = 0x0030,
+                          MB_ICONINFORMATION = 0x0040;
+inline constexpr unsigned MB_DEFBUTTON1 = 0x0000, MB_DEFBUTTON2 = 0x0100, MB_DEFBUTTON3 = 0x0200;
+inline constexpr unsigned MB_APPLMODAL = 0x0000, MB_SYSTEMMODAL = 0x1000, MB_TASKMODAL = 0x2000;
+inline constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
+
+// The OS-facing services. Exactly one is installed at a time (Qt for the player, headless for
+// tests). All calls come from the UI thread unless marked otherwise.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual std::unique_ptr<HostWindow> CreateHostWindow(HostWindowClient& client) = 0;
+    // Modal box; returns IDOK, IDYES, IDNO, ...
+    virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+    virtual int ScreenBitsPerPixel() = 0;
+
+    // Handles everything queued (input, paints, posted calls, due timers) and returns.
+    virtual void ProcessMessages() = 0;
+    // Runs the loop until PostQuit has been handled.
+    virtual void Run() = 0;
+    // Posts a quit request; the loop ends when it reaches it.
+    virtual void PostQuit() = 0;
+
+    // Any thread: queues fn to run on the UI thread from the message loop.
+    virtual void Post(std::function<void()> fn) = 0;
+    // Any thread other than the UI thread: runs fn on the UI thread and waits for it; an
+    // exception fn throws is rethrown here. On the UI thread it runs fn directly.
+    void RunOnUiThread(const std::function<void()>& fn);
+    virtual bool IsUiThread() const = 0;
+
+    // A window timer: onTick runs on the UI thread from the loop every intervalMs (> 0) until
+    // killed. Returns 0 when no timer can be had.
+    virtual int SetTimer(unsigned intervalMs, std::function<void()> onTick) = 0;
+    virtual void KillTimer(int id) = 0;
+};
+
+// The installed backend; asserts that one is installed.
+Backend& CurrentBackend();
+bool HasBackend();
+// Installs backend (not owned) and returns the previous one.
+Backend* SetBackend(Backend* backend);
+
+} // namespace platform

@@ -1,0 +1,169 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Graphics.h"
+
+namespace platform {
+
+class TStream;
+class TCanvas;
+
+// A picture kind held by a TPicture: bitmap, JPEG image, ...
+class TGraphic : public TPersistent {
+public:
+    const char* ClassName() const override { return "TGraphic"; }
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual bool Empty() const = 0;
+    // Reads / writes the graphic's own stream form (a BMP file for a bitmap).
+    virtual void LoadFromStream(TStream& stream) = 0;
+    virtual void SaveToStream(TStream& stream) = 0;
+    void LoadFromFile(const std::string& fileName);
+    void SaveToFile(const std::string& fileName);
+    // Draws the graphic into rect of canvas (scaled when the sizes differ).
+    virtual void Draw(TCanvas& canvas, const TRect& rect) = 0;
+    // A new graphic of the same class holding the same image (shared where the class shares).
+    virtual std::unique_ptr<TGraphic> Clone() const = 0;
+
+    // Fired after the graphic's image or size changed through its own operations.
+    TNotifyEvent OnChange;
+
+protected:
+    void Changed();
+};
+
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+
+// Largest pixel array a bitmap accepts (from a file or a size call); beyond it EOutOfResources.
+inline constexpr std::size_t kMaxBitmapBytes = std::size_t{512} << 20;
+
+// A device-independent bitmap: 1, 4, 8, 16, 24 or 32 bits per pixel, optional colour table,
+// rows stored bottom-up and padded to 4 bytes, as in a BMP file. Assigning one bitmap to
+// another shares the pixel storage until either side changes it.
+class TBitmap : public TGraphic {
+public:
+    TBitmap();
+    ~TBitmap() override;
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+    const char* ClassName() const override { return "TBitmap"; }
+
+    int Width() const override;
+    int Height() const override;
+    bool Empty() const override;
+    void SetWidth(int width);
+    void SetHeight(int height);
+    // Keeps the pixel format; new pixels are 0. Oversized requests raise EOutOfResources.
+    void SetSize(int width, int height);
+
+    TPixelFormat PixelFormat() const;
+    // Converts the pixels to the new format (colour table kept or built where needed).
+    void SetPixelFormat(TPixelFormat format);
+    int BitsPerPixel() const;
+    // 1 bit per pixel with a black/white colour table.
+    bool Monochrome() const;
+    void SetMonochrome(bool mono);
+
+    const std::vector<TRGBQuad>& ColorTable() const;
+    void SetColorTable(std::vector<TRGBQuad> table);
+    // The colour table as a palette handle, or nullptr when the bitmap has none.
+    HPALETTE Palette() const;
+
+    // Row y counted from the top; writable access unshares the storage first.
+    std::uint8_t* ScanLine(int y);
+    const std::uint8_t* ScanLine(int y) const;
+    // Bytes per stored row (a multiple of 4).
+    int RowStride() const;
+    // The whole pixel array, bottom row first, as a BMP file holds it.
+    std::span<const std::uint8_t> Bits() const;
+
+    // The drawing surface; created on first use. Drawing through it notifies nobody.
+    TCanvas* Canvas();
+
+    // Reads a BMP file: 14-byte file header, then an info header of 12 (core), 40, 52, 56, 108 or
+    // 124 bytes; bottom-up or top-down rows; BI_RGB and BI_BITFIELDS. Damaged or oversized data
+    // raises EInvalidGraphic / EReadError / EOutOfResources and leaves the bitmap unchanged.
+    void LoadFromStream(TStream& stream) override;
+    // Writes a BMP file: 14-byte file header, 40-byte info header, colour table, bottom-up rows.
+    void SaveToStream(TStream& stream) override;
+    void Draw(TCanvas& canvas, const TRect& rect) override;
+    std::unique_ptr<TGraphic> Clone() const override;
+
+    // Bitmap source: share its image. nullptr: become empty (0 x 0). Others: inherited rules.
+    void Assign(const TPersistent* source) override;
+
+    struct Image;  // pixel storage, shared between assigned bitmaps
+
+private:
+    void Unshare();
+    std::shared_ptr<Image> image_;
+    std::unique_ptr<TCanvas> canvas_;
+};
+
+// The drawing surface of a bitmap or a form: a device context plus conveniences.
+class TCanvas {
+public:
+    explicit TCanvas(TBitmap* target);
+    ~TCanvas();
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    HDC Handle() { return &dc_; }
+    TColor BrushColor() const { return dc_.BrushColor; }
+    void SetBrushColor(TColor color) { dc_.BrushColor = color; }
+    void FillRect(const TRect& rect);  // solid brush, PATCOPY
+    void Draw(int x, int y, TGraphic& graphic);
+    void StretchDraw(const TRect& rect, TGraphic& graphic);
+    // One pixel as a colour (test and tool convenience; not for drawing loops).
+    TColor Pixel(int x, int y);
+    void SetPixel(int x, int y, TColor color);
+
+private:
+    TDeviceContext dc_;
+};
+
+// Holds one graphic (or none). Assigning stores the picture's own copy. OnChange is the
+// replaceable change notification: fired whenever the graphic is replaced or removed, or the
+// held graphic reports a change.
+class TPicture : public TPersistent {
+public:
+    TPicture();
+    ~TPicture() override;
+    const char* ClassName() const override { return "TPicture"; }
+
+    TGraphic* Graphic() const { return graphic_.get(); }
+    // Stores a copy of graphic (nullptr removes the graphic).
+    void SetGraphic(const TGraphic* graphic);
+    // Takes ownership of graphic as it is.
+    void SetGraphic(std::unique_ptr<TGraphic> graphic);
+    // The held bitmap; any other graphic, or none, is first replaced by a new empty bitmap.
+    TBitmap* Bitmap();
+    int Width() const;
+    int Height() const;
+
+    // TPicture: copy its graphic; TGraphic: SetGraphic; nullptr: remove the graphic.
+    void Assign(const TPersistent* source) override;
+
+    // The ordinary stored form: class name, then the graphic's stream form.
+    void SaveToStream(TStream& stream);
+    void LoadFromStream(TStream& stream);
+
+    TNotifyEvent OnChange;
+
+private:
+    void Changed();
+    void Adopt(std::unique_ptr<TGraphic> graphic);
+    std::unique_ptr<TGraphic> graphic_;
+};
+
+// Registry of graphic classes by name, for the picture's stored form.
+using TGraphicFactory = std::unique_ptr<TGraphic> (*)();
+void RegisterGraphicClass(const std::string& className, TGraphicFactory factory);
+
+} // namespace platform

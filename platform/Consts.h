@@ -1,0 +1,20 @@
+#pragma once
+
+// Every message text of the toolkit, in one place so that tests compare them exactly.
+namespace platform::consts {
+
+inline constexpr const char* SReadError = "Stream read error";
+inline constexpr const char* SWriteError = "Stream write error";
+// %s: the file name, then the system's reason.
+inline constexpr const char* SFOpenErrorEx = "Cannot open file \"%s\". %s";
+inline constexpr const char* SFCreateErrorEx = "Cannot create file \"%s\". %s";
+inline constexpr const char* SAssignError = "Cannot assign a %s to a %s";
+inline constexpr const char* SInvalidBitmap = "Bitmap image is not valid";
+inline constexpr const char* SOutOfResources = "Out of system resources";
+inline constexpr const char* SNoTimers = "No More Timers Available";
+inline constexpr const char* SClassNotFound = "Class %s not found";
+inline constexpr const char* SInvalidPropertyValue = "Invalid property value";
+inline constexpr const char* SUnknownProperty = "Property %s does not exist";
+inline constexpr const char* SMCIDeviceError = "MCI device error: %s";
+
+} // namespace platform::consts

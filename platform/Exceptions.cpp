@@ -1,0 +1,7 @@
+#include "platform/Exceptions.h"
+
+namespace platform {
+
+void Abort() { throw EAbort(); }
+
+} // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Bitmap.h"
+
+namespace platform {
+
+// A JPEG picture decoded by libjpeg-turbo. Loading reads the whole stream and the header
+// (Width and Height known); the pixels are decoded on first draw (or first Bitmap() call) into
+// a 24-bit bitmap. Copies share the loaded bytes. libjpeg errors raise EJPEG with libjpeg's text.
+class TJPEGImage : public TGraphic {
+public:
+    TJPEGImage();
+    ~TJPEGImage() override;
+    const char* ClassName() const override { return "TJPEGImage"; }
+
+    int Width() const override;
+    int Height() const override;
+    bool Empty() const override;
+    void LoadFromStream(TStream& stream) override;
+    void SaveToStream(TStream& stream) override;
+    void Draw(TCanvas& canvas, const TRect& rect) override;
+    std::unique_ptr<TGraphic> Clone() const override;
+    void Assign(const TPersistent* source) override;
+
+    // The decoded pixels (decodes now if not yet done).
+    const TBitmap& Bitmap();
+
+    struct Data;
+
+private:
+    std::shared_ptr<Data> data_;
+    std::unique_ptr<TBitmap> decoded_;
+};
+
+} // namespace platform

@@ -1,0 +1,108 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class SeekOrigin { Begin, Current, End };
+
+// A byte stream. Read may return fewer bytes than asked (end of data); ReadBuffer may not.
+class TStream {
+public:
+    virtual ~TStream() = default;
+
+    // Reads up to count bytes; returns how many were read (0 at the end).
+    virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+    // Writes count bytes; returns how many were written.
+    virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+    // Moves the position and returns the new one. Throws EStreamError for a negative result.
+    virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
+
+    std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
+    void SetPosition(std::int64_t pos) { Seek(pos, SeekOrigin::Begin); }
+    virtual std::int64_t Size();
+
+    // Exactly count bytes or EReadError.
+    void ReadBuffer(void* buffer, std::size_t count);
+    // Exactly count bytes or EWriteError.
+    void WriteBuffer(const void* buffer, std::size_t count);
+    // Copies count bytes from source's current position; count 0 copies all of source from its start.
+    // Returns the bytes copied; a short source raises EReadError.
+    std::int64_t CopyFrom(TStream& source, std::int64_t count);
+
+    std::uint8_t ReadByte();
+    std::int32_t ReadInt32();   // little-endian
+    void WriteInt32(std::int32_t value);
+};
+
+// A growable stream in memory.
+class TMemoryStream : public TStream {
+public:
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
+
+    // Resizes the content; the position is clamped to the new size.
+    void SetSize(std::size_t size);
+    void Clear();
+    void LoadFromStream(TStream& source);          // whole source, from its start
+    void LoadFromFile(const std::string& fileName); // EFOpenError names the file
+    void SaveToStream(TStream& dest);
+    void SaveToFile(const std::string& fileName);
+
+    std::uint8_t* Memory() { return data_.data(); }
+    const std::uint8_t* Memory() const { return data_.data(); }
+    std::span<const std::uint8_t> Bytes() const { return data_; }
+    // Hands over the whole content; the stream becomes empty.
+    std::vector<std::uint8_t> Release();
+
+private:
+    std::vector<std::uint8_t> data_;
+    std::size_t pos_ = 0;
+};
+
+// Reads a fixed block of memory that the caller keeps alive; writing fails.
+class TBytesStream : public TStream {
+public:
+    explicit TBytesStream(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void*, std::size_t) override { return 0; }
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t pos_ = 0;
+};
+
+enum class FileMode { OpenRead, Create, OpenReadWrite };
+
+// A file on disk. Opening failures raise EFOpenError/EFCreateError naming the file.
+class TFileStream : public TStream {
+public:
+    TFileStream(const std::string& fileName, FileMode mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    const std::string& FileName() const { return fileName_; }
+    // The last read or write met an error other than the end of the file (a folder, an I/O error).
+    bool Failed() const;
+
+private:
+    std::string fileName_;
+    std::FILE* file_ = nullptr;
+};
+
+// Whole file into memory; EFOpenError names the file, EReadError when it cannot be read.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName);
+
+} // namespace platform
