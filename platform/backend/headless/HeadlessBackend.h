@@ -121,6 +121,9 @@ public:
     void Advance(std::int64_t ms);
     std::int64_t NowMs() const { return now_; }
     bool QuitPosted() const { return quitPosted_; }
+    // While true, SetTimer refuses every timer (returns 0), as a system out of timers does.
+    void RefuseTimers(bool refuse) { refuseTimers_ = refuse; }
+    int TimerCount() const { return static_cast<int>(timers_.size()); }
     // Makes the calling thread the UI thread (the one that created the backend by default).
     void AdoptCurrentThread() { uiThread_ = std::this_thread::get_id(); }
     // Windows in creation order (destroyed ones removed).
@@ -145,6 +148,7 @@ private:
     };
     std::map<int, Timer> timers_;
     int nextTimerId_ = 1;
+    bool refuseTimers_ = false;
     std::int64_t now_ = 0;
     std::vector<HeadlessWindow*> windows_;
     std::function<void()> onIdle_;
