@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/AppHooks.h"
 #include "platform/Backend.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
