@@ -45,6 +45,13 @@ struct Recorder {
     }
 };
 
+// A new timer's worker begins with a 1000 ms sleep; a fresh worker made after the interval is
+// set starts with the short one.
+void FreshWorker(TTimerEx& timer) {
+    timer.SetThreaded(false);
+    timer.SetThreaded(true);
+}
+
 class TimerExTest : public ::testing::Test {
 protected:
     void SetUp() override { Ui(); }
@@ -224,6 +231,7 @@ TEST_F(TimerExTest, ThreadModeTicksOnTheUiThreadOrOnTheWorker) {
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetInterval(10);
+    FreshWorker(timer);
     timer.SetOnTimer(r.Handler());
     ASSERT_TRUE(PumpUntil([&] { return r.count.load() >= 3; }));
     {
@@ -246,6 +254,7 @@ TEST_F(TimerExTest, IntervalZeroPausesTheWorkerAndAPositiveIntervalRestartsIt) {
     TTimerEx timer(nullptr);
     timer.SetThreadSafe(true);
     timer.SetInterval(5);
+    FreshWorker(timer);
     timer.SetOnTimer(r.Handler());
     ASSERT_TRUE(PumpUntil([&] { return r.count.load() >= 2; }));
     timer.SetInterval(0);
@@ -263,6 +272,7 @@ TEST_F(TimerExTest, NoTickAfterEnabledFalseEvenOneAlreadyOnItsWay) {
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetInterval(5);
+    FreshWorker(timer);
     timer.SetOnTimer(r.Handler());
     // Not pumping: the worker's tick waits in the UI queue.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -277,6 +287,7 @@ TEST_F(TimerExTest, ATickPausedBeforeItRanFollowsOnResume) {
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetInterval(5);
+    FreshWorker(timer);
     timer.SetOnTimer(r.Handler());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a tick is waiting in the queue
     timer.SetInterval(6);  // pauses and resumes: the waiting tick survives
@@ -287,6 +298,7 @@ TEST_F(TimerExTest, ATickQueuedWhenThePauseCameRunsOnlyAfterResume) {
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetInterval(5);
+    FreshWorker(timer);
     timer.SetOnTimer(r.Handler());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a tick is waiting in the queue
     timer.SetInterval(0);  // paused with the tick on its way
@@ -302,6 +314,7 @@ TEST_F(TimerExTest, HandlerChangingTheIntervalAppliesFromTheNextSleep) {
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetInterval(10);
+    FreshWorker(timer);
     r.action = [](TTimerEx& t) { t.SetInterval(150); };
     timer.SetOnTimer(r.Handler());
     ASSERT_TRUE(PumpUntil([&] { return r.count.load() >= 3; }));
@@ -315,6 +328,7 @@ TEST_F(TimerExTest, HandlerDisablingTheTimerLeavesTheWorkerPaused) {
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetInterval(5);
+    FreshWorker(timer);
     r.action = [](TTimerEx& t) { t.SetEnabled(false); };
     timer.SetOnTimer(r.Handler());
     ASSERT_TRUE(PumpUntil([&] { return r.count.load() == 1; }));
@@ -328,6 +342,7 @@ TEST_F(TimerExTest, ResumeAfterTheSleepsDeadlineTicksAtOnce) {
     TTimerEx timer(nullptr);
     timer.SetThreadSafe(true);
     timer.SetInterval(100);
+    FreshWorker(timer);
     timer.SetOnTimer(r.Handler());      // the sleep under way began here
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     timer.SetEnabled(false);            // paused inside it
@@ -361,6 +376,7 @@ TEST_F(TimerExTest, DestroyingATimerWithATickQueuedNeverRunsIt) {
     Recorder r;
     auto timer = std::make_unique<TTimerEx>(nullptr);
     timer->SetInterval(1);
+    FreshWorker(*timer);
     timer->SetOnTimer(r.Handler());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the worker waits on the UI queue
     timer.reset();
@@ -373,6 +389,7 @@ TEST_F(TimerExTest, DestroyingWhileAThreadSafeTickRunsWaitsOnlyForThatTick) {
     auto timer = std::make_unique<TTimerEx>(nullptr);
     timer->SetThreadSafe(true);
     timer->SetInterval(1);
+    FreshWorker(*timer);
     timer->SetOnTimer(TNotifyEvent([&](TObject*) {
         if (finished) return;
         inside = true;
@@ -394,6 +411,7 @@ TEST_F(TimerExTest, SwitchingModesReleasesTheWorkerAndBackCreatesAFreshOne) {
     TTimerEx timer(nullptr);
     timer.SetThreadSafe(true);
     timer.SetInterval(5);
+    FreshWorker(timer);
     timer.SetOnTimer(r.Handler());
     ASSERT_TRUE(PumpUntil([&] { return r.count.load() >= 1; }));
     timer.SetThreaded(false);
@@ -414,6 +432,7 @@ TEST_F(TimerExTest, HandlerErrorOnTheUiThreadEndsTheWorkerLoop) {
     std::atomic<int> calls{0};
     TTimerEx timer(nullptr);
     timer.SetInterval(2);
+    FreshWorker(timer);
     timer.SetOnTimer(TNotifyEvent([&](TObject*) {
         ++calls;
         throw EInvalidOperation("thread tick failed");
