@@ -64,7 +64,7 @@ void HeadlessBackend::Post(std::function<void()> fn) {
 }
 
 int HeadlessBackend::SetTimer(unsigned intervalMs, std::function<void()> onTick) {
-    if (intervalMs == 0) return 0;
+    if (intervalMs == 0 || refuseTimers_) return 0;
     const int id = nextTimerId_++;
     timers_[id] = Timer{intervalMs, now_ + intervalMs, std::move(onTick)};
     return id;
