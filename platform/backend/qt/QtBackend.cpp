@@ -87,6 +87,17 @@ public:
         frame_.fill(Qt::black);
     }
 
+    // Centres the outer window on its screen. Before the window is on screen its frame is not
+    // known: the client area is centred then, and the whole window once the frame is known.
+    void CenterOnScreen() {
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!s) return;
+        const QRect area = s->geometry();
+        const QSize outer = frameGeometry().size();
+        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+        centerPending_ = !isVisible();
+    }
+
     void Present(const TBitmap& surface, const TRect& rect) {
         const TRect r = IntersectRect(rect, Rect(0, 0, std::min(frame_.width(), surface.Width()),
                                                   std::min(frame_.height(), surface.Height())));
@@ -109,6 +120,10 @@ protected:
         QPainter painter(this);
         painter.drawImage(event->rect(), frame_, event->rect());
         painter.end();
+        if (centerPending_) {
+            centerPending_ = false;
+            QTimer::singleShot(0, this, [this] { CenterOnScreen(); });
+        }
         if (ReportFirstFrame() && !reported_) {
             reported_ = true;
             timespec ts{};
@@ -145,6 +160,7 @@ private:
     QImage frame_;
     bool inPaint_ = false;
     bool reported_ = false;
+    bool centerPending_ = false;
 };
 
 class QtHostWindow final : public HostWindow {
@@ -170,14 +186,7 @@ public:
             if (shown) widget_->show();
         }
     }
-    void CenterOnScreen() override {
-        QScreen* screen = widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
-        if (!screen) return;
-        const QRect area = screen->geometry();
-        // Before the window is shown its frame is unknown: centre the client area then.
-        const QSize outer = widget_->isVisible() ? widget_->frameGeometry().size() : widget_->size();
-        widget_->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-    }
+    void CenterOnScreen() override { widget_->CenterOnScreen(); }
     void Show() override { widget_->show(); }
     void Hide() override { widget_->hide(); }
     bool Visible() const override { return widget_->isVisible(); }
