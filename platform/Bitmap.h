@@ -42,6 +42,8 @@ enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit,
 
 // Largest pixel array a bitmap accepts (from a file or a size call); beyond it EOutOfResources.
 inline constexpr std::size_t kMaxBitmapBytes = std::size_t{512} << 20;
+// Largest width or height a bitmap accepts (keeps row buffers of the transfers bounded).
+inline constexpr int kMaxBitmapDimension = 65535;
 
 // A device-independent bitmap: 1, 4, 8, 16, 24 or 32 bits per pixel, optional colour table,
 // rows stored bottom-up and padded to 4 bytes, as in a BMP file. Assigning one bitmap to

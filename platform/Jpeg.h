@@ -30,9 +30,15 @@ public:
 
     struct Data;
 
+protected:
+    // A TBitmap destination receives the decoded pixels.
+    void AssignTo(TPersistent* dest) const override;
+
 private:
+    const TBitmap& Decode() const;
     std::shared_ptr<Data> data_;
-    std::unique_ptr<TBitmap> decoded_;
+    // Decoded on demand, also from const access (AssignTo); never shared with copies.
+    mutable std::unique_ptr<TBitmap> decoded_;
 };
 
 } // namespace platform

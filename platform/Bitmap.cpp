@@ -1,0 +1,652 @@
+#include "platform/Bitmap.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <map>
+
+#include "platform/Consts.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/Jpeg.h"
+#include "platform/Pixels.h"
+#include "platform/Stream.h"
+
+namespace platform {
+
+// ---- TGraphic ----
+
+void TGraphic::LoadFromFile(const std::string& fileName) {
+    TFileStream stream(fileName, FileMode::OpenRead);
+    LoadFromStream(stream);
+}
+
+void TGraphic::SaveToFile(const std::string& fileName) {
+    TFileStream stream(fileName, FileMode::Create);
+    SaveToStream(stream);
+}
+
+void TGraphic::Changed() {
+    if (OnChange) OnChange(this);
+}
+
+// ---- TBitmap ----
+
+struct TBitmap::Image {
+    int width = 0;
+    int height = 0;
+    TPixelFormat format = pfDevice;
+    int bpp = 32;
+    std::size_t stride = 0;
+    std::vector<TRGBQuad> table;
+    TLogPalette palette;  // the table again, as a palette handle points at it
+    std::vector<std::uint8_t> bits;
+
+    void SetTable(std::vector<TRGBQuad> t) {
+        table = std::move(t);
+        palette.entries = table;
+    }
+};
+
+namespace {
+
+int BppOf(TPixelFormat format) {
+    switch (format) {
+    case pf1bit: return 1;
+    case pf4bit: return 4;
+    case pf8bit: return 8;
+    case pf15bit:
+    case pf16bit: return 16;
+    case pf24bit: return 24;
+    default: return 32;
+    }
+}
+
+TPixelFormat FormatOfBpp(int bpp) {
+    switch (bpp) {
+    case 1: return pf1bit;
+    case 4: return pf4bit;
+    case 8: return pf8bit;
+    case 16: return pf15bit;
+    case 24: return pf24bit;
+    default: return pf32bit;
+    }
+}
+
+std::size_t StrideOf(std::int64_t width, int bpp) {
+    return static_cast<std::size_t>((width * bpp + 31) / 32 * 4);
+}
+
+// Checks a size request against the caps; returns the pixel array's byte count.
+std::size_t CheckedBytes(std::int64_t width, std::int64_t height, int bpp) {
+    if (width < 0 || height < 0 || width > kMaxBitmapDimension || height > kMaxBitmapDimension)
+        throw EOutOfResources(consts::SOutOfResources);
+    const std::uint64_t bytes = std::uint64_t{StrideOf(width, bpp)} * static_cast<std::uint64_t>(height);
+    if (bytes > kMaxBitmapBytes) throw EOutOfResources(consts::SOutOfResources);
+    return static_cast<std::size_t>(bytes);
+}
+
+TRGBQuad Quad(int r, int g, int b) {
+    return {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r), 0};
+}
+
+std::vector<TRGBQuad> BlackWhiteTable() { return {Quad(0, 0, 0), Quad(255, 255, 255)}; }
+
+std::vector<TRGBQuad> Vga16Table() {
+    return {Quad(0, 0, 0),       Quad(128, 0, 0),   Quad(0, 128, 0),   Quad(128, 128, 0),
+            Quad(0, 0, 128),     Quad(128, 0, 128), Quad(0, 128, 128), Quad(128, 128, 128),
+            Quad(192, 192, 192), Quad(255, 0, 0),   Quad(0, 255, 0),   Quad(255, 255, 0),
+            Quad(0, 0, 255),     Quad(255, 0, 255), Quad(0, 255, 255), Quad(255, 255, 255)};
+}
+
+// A 6 x 6 x 6 colour cube and 40 greys.
+std::vector<TRGBQuad> Colour256Table() {
+    std::vector<TRGBQuad> t;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b) t.push_back(Quad(r * 51, g * 51, b * 51));
+    for (int i = 0; i < 40; ++i) {
+        const int v = (i + 1) * 255 / 41;
+        t.push_back(Quad(v, v, v));
+    }
+    return t;
+}
+
+bool IsBlackWhite(const std::vector<TRGBQuad>& t) {
+    return t.size() == 2 && t[0].rgbRed == 0 && t[0].rgbGreen == 0 && t[0].rgbBlue == 0 &&
+           t[1].rgbRed == 255 && t[1].rgbGreen == 255 && t[1].rgbBlue == 255;
+}
+
+} // namespace
+
+TBitmap::TBitmap() : image_(std::make_shared<Image>()) {}
+TBitmap::~TBitmap() = default;
+
+int TBitmap::Width() const { return image_->width; }
+int TBitmap::Height() const { return image_->height; }
+bool TBitmap::Empty() const { return image_->width == 0 || image_->height == 0; }
+
+void TBitmap::SetWidth(int width) { SetSize(width, image_->height); }
+void TBitmap::SetHeight(int height) { SetSize(image_->width, height); }
+
+void TBitmap::SetSize(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == image_->width && height == image_->height) return;
+    const Image& old = *image_;
+    const std::size_t bytes = CheckedBytes(width, height, old.bpp);
+    auto img = std::make_shared<Image>();
+    img->width = width;
+    img->height = height;
+    img->format = old.format;
+    img->bpp = old.bpp;
+    img->stride = StrideOf(width, old.bpp);
+    img->SetTable(old.table);
+    img->bits.assign(bytes, 0);
+    // Keep the overlapping top-left part; rows are stored bottom-up.
+    const int keepRows = std::min(height, old.height);
+    const std::size_t keepBytes = std::min(img->stride, (std::size_t(std::min(width, old.width)) * old.bpp + 7) / 8);
+    for (int y = 0; y < keepRows && keepBytes; ++y) {
+        const std::uint8_t* from = old.bits.data() + std::size_t(old.height - 1 - y) * old.stride;
+        std::uint8_t* to = img->bits.data() + std::size_t(height - 1 - y) * img->stride;
+        std::memcpy(to, from, keepBytes);
+        // A partial last byte may carry pixels beyond the new width: clear them.
+        const int usedBits = static_cast<int>((std::size_t(width) * old.bpp) % 8);
+        if (width < old.width && usedBits)
+            to[keepBytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> usedBits);
+    }
+    image_ = std::move(img);
+    Changed();
+}
+
+TPixelFormat TBitmap::PixelFormat() const { return image_->format; }
+int TBitmap::BitsPerPixel() const { return image_->bpp; }
+bool TBitmap::Monochrome() const { return image_->bpp == 1 && IsBlackWhite(image_->table); }
+
+void TBitmap::SetMonochrome(bool mono) {
+    if (mono == Monochrome()) return;
+    if (mono) {
+        if (image_->bpp == 1) {
+            Unshare();
+            image_->SetTable(BlackWhiteTable());
+            Changed();
+        } else {
+            SetPixelFormat(pf1bit);
+        }
+    } else {
+        SetPixelFormat(pfDevice);
+    }
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+    if (format == pfCustom || format == image_->format) return;
+    const Image& old = *image_;
+    const int bpp = BppOf(format);
+    auto img = std::make_shared<Image>();
+    img->width = old.width;
+    img->height = old.height;
+    img->format = format;
+    img->bpp = bpp;
+    img->stride = StrideOf(old.width, bpp);
+    img->bits.assign(CheckedBytes(old.width, old.height, bpp), 0);
+    if (bpp == 1) {
+        img->SetTable(BlackWhiteTable());
+    } else if (bpp <= 8) {
+        const std::size_t limit = std::size_t{1} << bpp;
+        if (!old.table.empty() && old.table.size() <= limit)
+            img->SetTable(old.table);
+        else
+            img->SetTable(bpp == 4 ? Vga16Table() : Colour256Table());
+    }
+    if (!Empty()) {
+        // Same-depth formats that differ only in name share the bytes; the rest go through a transfer.
+        if (bpp == old.bpp && !(bpp == 16 && (format == pf16bit) != (old.format == pf16bit))) {
+            img->bits = old.bits;
+        } else {
+            TBitmap from;
+            from.image_ = image_;
+            TBitmap to;
+            to.image_ = std::move(img);  // sole owner, so drawing does not unshare it
+            TDeviceContext src(&from), dst(&to);
+            BitBlt(&dst, 0, 0, old.width, old.height, &src, 0, 0, SRCCOPY);
+            img = std::move(to.image_);
+        }
+    }
+    image_ = std::move(img);
+    Changed();
+}
+
+const std::vector<TRGBQuad>& TBitmap::ColorTable() const { return image_->table; }
+
+void TBitmap::SetColorTable(std::vector<TRGBQuad> table) {
+    if (image_->bpp <= 8 && table.size() > (std::size_t{1} << image_->bpp)) table.resize(std::size_t{1} << image_->bpp);
+    Unshare();
+    image_->SetTable(std::move(table));
+    Changed();
+}
+
+HPALETTE TBitmap::Palette() const { return image_->table.empty() ? nullptr : &image_->palette; }
+
+std::uint8_t* TBitmap::ScanLine(int y) {
+    assert(y >= 0 && y < image_->height);
+    Unshare();
+    return image_->bits.data() + std::size_t(image_->height - 1 - y) * image_->stride;
+}
+
+const std::uint8_t* TBitmap::ScanLine(int y) const {
+    assert(y >= 0 && y < image_->height);
+    return image_->bits.data() + std::size_t(image_->height - 1 - y) * image_->stride;
+}
+
+int TBitmap::RowStride() const { return static_cast<int>(image_->stride); }
+
+std::span<const std::uint8_t> TBitmap::Bits() const { return image_->bits; }
+
+TCanvas* TBitmap::Canvas() {
+    if (!canvas_) canvas_ = std::make_unique<TCanvas>(this);
+    return canvas_.get();
+}
+
+void TBitmap::Unshare() {
+    if (image_.use_count() > 1) image_ = std::make_shared<Image>(*image_);
+}
+
+void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
+    if (Empty()) return;
+    HDC dest = canvas.Handle();
+    HDC src = Canvas()->Handle();
+    if (rect.Width() == Width() && rect.Height() == Height()) {
+        BitBlt(dest, rect.Left, rect.Top, Width(), Height(), src, 0, 0, SRCCOPY);
+        return;
+    }
+    // A colour picture is scaled by nearest pixel; merging by AND/OR only suits masks.
+    const int mode = GetStretchBltMode(dest);
+    const bool colourMerge = !Monochrome() && (mode == BLACKONWHITE || mode == WHITEONBLACK);
+    if (colourMerge) SetStretchBltMode(dest, COLORONCOLOR);
+    StretchBlt(dest, rect.Left, rect.Top, rect.Width(), rect.Height(), src, 0, 0, Width(), Height(), SRCCOPY);
+    if (colourMerge) SetStretchBltMode(dest, mode);
+}
+
+std::unique_ptr<TGraphic> TBitmap::Clone() const {
+    auto copy = std::make_unique<TBitmap>();
+    copy->image_ = image_;
+    return copy;
+}
+
+void TBitmap::Assign(const TPersistent* source) {
+    if (!source) {
+        auto img = std::make_shared<Image>();
+        img->format = image_->format;
+        img->bpp = image_->bpp;
+        if (img->bpp <= 8) img->SetTable(image_->table);
+        image_ = std::move(img);
+        Changed();
+        return;
+    }
+    if (auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
+        if (bitmap != this) {
+            image_ = bitmap->image_;
+            Changed();
+        }
+        return;
+    }
+    if (auto* picture = dynamic_cast<const TPicture*>(source)) {
+        Assign(picture->Graphic());
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+// ---- BMP file ----
+
+namespace {
+
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiBitfields = 3;
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t U32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+void Put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+    Put16(p, v);
+    Put16(p + 2, v >> 16);
+}
+
+[[noreturn]] void InvalidBitmap() { throw EInvalidGraphic(consts::SInvalidBitmap); }
+
+// One channel of a BI_BITFIELDS mask: where it sits and how wide it is.
+struct Channel {
+    int shift = 0;
+    int bits = 0;
+    explicit Channel(std::uint32_t mask) {
+        if (!mask) return;
+        while (!(mask & 1u)) {
+            mask >>= 1;
+            ++shift;
+        }
+        while (mask & 1u) {
+            mask >>= 1;
+            ++bits;
+        }
+    }
+    std::uint32_t Extract(std::uint32_t v) const {
+        if (!bits) return 0;
+        const std::uint32_t c = v >> shift & ((bits >= 32) ? 0xFFFFFFFFu : (1u << bits) - 1u);
+        if (bits >= 8) return c >> (bits - 8);
+        const std::uint32_t max = (1u << bits) - 1u;
+        return (c * 255 + max / 2) / max;
+    }
+};
+
+} // namespace
+
+void TBitmap::LoadFromStream(TStream& stream) {
+    const std::int64_t start = stream.Position();
+    const std::int64_t available = stream.Size() - start;
+
+    std::uint8_t fileHeader[14];
+    stream.ReadBuffer(fileHeader, sizeof fileHeader);
+    if (fileHeader[0] != 'B' || fileHeader[1] != 'M') InvalidBitmap();
+    const std::uint32_t offBits = U32(fileHeader + 10);
+
+    std::uint8_t info[124] = {};
+    stream.ReadBuffer(info, 4);
+    const std::uint32_t headerSize = U32(info);
+    if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
+        headerSize != 124)
+        InvalidBitmap();
+    stream.ReadBuffer(info + 4, headerSize - 4);
+
+    const bool core = headerSize == 12;
+    std::int64_t width, height;
+    int bpp;
+    std::uint32_t compression = kBiRgb, colorsUsed = 0;
+    if (core) {
+        width = U16(info + 4);
+        height = U16(info + 6);
+        bpp = U16(info + 10);
+    } else {
+        width = static_cast<std::int32_t>(U32(info + 4));
+        height = static_cast<std::int32_t>(U32(info + 8));
+        bpp = U16(info + 14);
+        compression = U32(info + 16);
+        colorsUsed = U32(info + 32);
+    }
+    const bool topDown = height < 0;
+    if (topDown) height = -height;
+    if (width < 0) InvalidBitmap();
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) InvalidBitmap();
+    if (compression != kBiRgb && !(compression == kBiBitfields && (bpp == 16 || bpp == 32))) InvalidBitmap();
+
+    std::int64_t headerEnd = 14 + std::int64_t{headerSize};
+    std::uint32_t masks[3] = {0, 0, 0};
+    if (compression == kBiBitfields) {
+        if (headerSize == 40) {
+            std::uint8_t m[12];
+            stream.ReadBuffer(m, sizeof m);
+            headerEnd += 12;
+            for (int i = 0; i < 3; ++i) masks[i] = U32(m + 4 * i);
+        } else {
+            for (int i = 0; i < 3; ++i) masks[i] = U32(info + 40 + 4 * i);
+        }
+    }
+
+    // Colour table: colours-used entries (all 2^bpp when 0); entries past 2^bpp are skipped.
+    const int entrySize = core ? 3 : 4;
+    std::uint64_t declared = colorsUsed;
+    if (bpp <= 8 && declared == 0) declared = std::uint64_t{1} << bpp;
+    const std::uint64_t tableBytes = declared * static_cast<std::uint64_t>(entrySize);
+    if (tableBytes > static_cast<std::uint64_t>(std::max<std::int64_t>(available - headerEnd, 0)))
+        throw EReadError(consts::SReadError);
+    std::vector<TRGBQuad> table;
+    if (bpp <= 8) {
+        const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(declared, 1u << bpp));
+        std::vector<std::uint8_t> raw(keep * static_cast<std::size_t>(entrySize));
+        stream.ReadBuffer(raw.data(), raw.size());
+        table.resize(keep);
+        for (std::size_t i = 0; i < keep; ++i) {
+            const std::uint8_t* q = raw.data() + i * static_cast<std::size_t>(entrySize);
+            table[i] = {q[0], q[1], q[2], 0};
+        }
+    }
+    const std::int64_t tableEnd = headerEnd + static_cast<std::int64_t>(tableBytes);
+    std::int64_t pixelsAt = tableEnd;
+    if (offBits != 0) {
+        if (offBits < tableEnd) InvalidBitmap();
+        pixelsAt = offBits;
+    }
+
+    const std::size_t bytes = CheckedBytes(width, height, bpp);
+    const std::size_t stride = StrideOf(width, bpp);
+    auto img = std::make_shared<Image>();
+    img->width = static_cast<int>(width);
+    img->height = static_cast<int>(height);
+    img->bpp = bpp;
+    img->stride = stride;
+    img->format = FormatOfBpp(bpp);
+    img->SetTable(std::move(table));
+    img->bits.assign(bytes, 0);
+    // A pixel array cut short keeps the missing pixels at 0.
+    if (bytes && pixelsAt < available) {
+        stream.SetPosition(start + pixelsAt);
+        std::size_t got = 0;
+        while (got < bytes) {
+            const std::size_t n = stream.Read(img->bits.data() + got, bytes - got);
+            if (!n) break;
+            got += n;
+        }
+    }
+    if (topDown) {
+        for (std::size_t a = 0, b = std::size_t(height) - 1; a < b; ++a, --b)
+            std::swap_ranges(img->bits.begin() + std::ptrdiff_t(a * stride),
+                             img->bits.begin() + std::ptrdiff_t((a + 1) * stride),
+                             img->bits.begin() + std::ptrdiff_t(b * stride));
+    }
+
+    if (compression == kBiBitfields) {
+        const bool rgb555 = bpp == 16 && masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F;
+        const bool rgb565 = bpp == 16 && masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F;
+        const bool bgrx = bpp == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
+        if (rgb565) {
+            img->format = pf16bit;
+        } else if (!rgb555 && !bgrx) {
+            // Other layouts become plain 32-bit pixels.
+            const Channel r(masks[0]), g(masks[1]), b(masks[2]);
+            const std::size_t outStride = StrideOf(width, 32);
+            std::vector<std::uint8_t> out(CheckedBytes(width, height, 32));
+            std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
+            for (std::int64_t y = 0; y < height; ++y) {
+                pixels::ReadRow(img->bits.data() + std::size_t(y) * stride, 0, img->width, bpp, row.data());
+                for (auto& v : row) v = b.Extract(v) | g.Extract(v) << 8 | r.Extract(v) << 16;
+                pixels::WriteRow(out.data() + std::size_t(y) * outStride, 0, img->width, 32, row.data());
+            }
+            img->bits = std::move(out);
+            img->bpp = 32;
+            img->stride = outStride;
+            img->format = pf32bit;
+        }
+    }
+    image_ = std::move(img);
+    Changed();
+}
+
+void TBitmap::SaveToStream(TStream& stream) {
+    const Image& img = *image_;
+    std::vector<TRGBQuad> table;
+    if (img.bpp <= 8) {
+        table = img.table;
+        // A palette format always writes a table: an empty colours-used field would mean 2^bpp.
+        if (table.empty()) table.push_back({});
+    }
+    const bool bitfields = img.bpp == 16 && img.format == pf16bit;
+    const std::uint32_t headerBytes = 14 + 40 + (bitfields ? 12u : 0u) + static_cast<std::uint32_t>(table.size()) * 4;
+    const auto imageBytes = static_cast<std::uint32_t>(img.bits.size());
+    std::vector<std::uint8_t> head(headerBytes, 0);
+    std::uint8_t* p = head.data();
+    p[0] = 'B';
+    p[1] = 'M';
+    Put32(p + 2, headerBytes + imageBytes);
+    Put32(p + 10, headerBytes);
+    p += 14;
+    Put32(p, 40);
+    Put32(p + 4, static_cast<std::uint32_t>(img.width));
+    Put32(p + 8, static_cast<std::uint32_t>(img.height));
+    Put16(p + 12, 1);
+    Put16(p + 14, static_cast<std::uint32_t>(img.bpp));
+    Put32(p + 16, bitfields ? kBiBitfields : kBiRgb);
+    Put32(p + 20, imageBytes);
+    Put32(p + 32, static_cast<std::uint32_t>(table.size()));
+    p += 40;
+    if (bitfields) {
+        Put32(p, 0xF800);
+        Put32(p + 4, 0x07E0);
+        Put32(p + 8, 0x001F);
+        p += 12;
+    }
+    for (const TRGBQuad& q : table) {
+        p[0] = q.rgbBlue;
+        p[1] = q.rgbGreen;
+        p[2] = q.rgbRed;
+        p[3] = 0;
+        p += 4;
+    }
+    stream.WriteBuffer(head.data(), head.size());
+    stream.WriteBuffer(img.bits.data(), img.bits.size());
+}
+
+// ---- TCanvas ----
+
+TCanvas::TCanvas(TBitmap* target) : dc_(target) {}
+TCanvas::~TCanvas() = default;
+
+void TCanvas::FillRect(const TRect& rect) {
+    PatBlt(&dc_, rect.Left, rect.Top, rect.Width(), rect.Height(), PATCOPY);
+}
+
+void TCanvas::Draw(int x, int y, TGraphic& graphic) {
+    graphic.Draw(*this, Bounds(x, y, graphic.Width(), graphic.Height()));
+}
+
+void TCanvas::StretchDraw(const TRect& rect, TGraphic& graphic) { graphic.Draw(*this, rect); }
+
+namespace {
+
+// Target coordinates of a logical point, or false when it lies outside the target or the clip.
+bool TargetPoint(const TDeviceContext& dc, int x, int y, int& tx, int& ty) {
+    const TBitmap* target = dc.Target();
+    if (!target) return false;
+    const std::int64_t px = std::int64_t{x} + dc.Origin.X, py = std::int64_t{y} + dc.Origin.Y;
+    if (px < 0 || py < 0 || px >= target->Width() || py >= target->Height()) return false;
+    if (dc.HasClip && (px < dc.Clip.Left || py < dc.Clip.Top || px >= dc.Clip.Right || py >= dc.Clip.Bottom))
+        return false;
+    tx = static_cast<int>(px);
+    ty = static_cast<int>(py);
+    return true;
+}
+
+} // namespace
+
+TColor TCanvas::Pixel(int x, int y) {
+    int tx, ty;
+    if (!TargetPoint(dc_, x, y, tx, ty)) return 0xFFFFFFFF;  // CLR_INVALID
+    const TBitmap& target = *dc_.Target();
+    std::uint32_t v;
+    pixels::ReadRow(target.ScanLine(ty), tx, 1, target.BitsPerPixel(), &v);
+    return pixels::ToColor(pixels::ValueToBgr(pixels::Format::Of(target), v));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color) {
+    int tx, ty;
+    if (!TargetPoint(dc_, x, y, tx, ty)) return;
+    TBitmap& target = *dc_.Target();
+    pixels::ColorMatcher match(pixels::Format::Of(target));
+    const std::uint32_t v = match(pixels::FromColor(color));
+    pixels::WriteRow(target.ScanLine(ty), tx, 1, target.BitsPerPixel(), &v);
+}
+
+// ---- TPicture ----
+
+namespace {
+
+std::map<std::string, TGraphicFactory>& GraphicClasses() {
+    static std::map<std::string, TGraphicFactory> classes = {
+        {"TBitmap", []() -> std::unique_ptr<TGraphic> { return std::make_unique<TBitmap>(); }},
+        {"TJPEGImage", []() -> std::unique_ptr<TGraphic> { return std::make_unique<TJPEGImage>(); }},
+    };
+    return classes;
+}
+
+} // namespace
+
+void RegisterGraphicClass(const std::string& className, TGraphicFactory factory) {
+    GraphicClasses()[className] = factory;
+}
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+
+void TPicture::SetGraphic(const TGraphic* graphic) { Adopt(graphic ? graphic->Clone() : nullptr); }
+
+void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) { Adopt(std::move(graphic)); }
+
+TBitmap* TPicture::Bitmap() {
+    if (auto* bitmap = dynamic_cast<TBitmap*>(graphic_.get())) return bitmap;
+    Adopt(std::make_unique<TBitmap>());
+    return static_cast<TBitmap*>(graphic_.get());
+}
+
+int TPicture::Width() const { return graphic_ ? graphic_->Width() : 0; }
+int TPicture::Height() const { return graphic_ ? graphic_->Height() : 0; }
+
+void TPicture::Assign(const TPersistent* source) {
+    if (!source) {
+        SetGraphic(static_cast<const TGraphic*>(nullptr));
+    } else if (auto* picture = dynamic_cast<const TPicture*>(source)) {
+        if (picture != this) SetGraphic(picture->Graphic());
+    } else if (auto* graphic = dynamic_cast<const TGraphic*>(source)) {
+        SetGraphic(graphic);
+    } else {
+        TPersistent::Assign(source);
+    }
+}
+
+// Stored form: one length byte and the class name (0: no graphic), then the graphic's stream form.
+void TPicture::SaveToStream(TStream& stream) {
+    const std::string name = graphic_ ? graphic_->ClassName() : "";
+    const auto length = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 255));
+    stream.WriteBuffer(&length, 1);
+    stream.WriteBuffer(name.data(), length);
+    if (graphic_) graphic_->SaveToStream(stream);
+}
+
+void TPicture::LoadFromStream(TStream& stream) {
+    const std::uint8_t length = stream.ReadByte();
+    if (length == 0) {
+        SetGraphic(static_cast<const TGraphic*>(nullptr));
+        return;
+    }
+    std::string name(length, '\0');
+    stream.ReadBuffer(name.data(), length);
+    auto it = GraphicClasses().find(name);
+    if (it == GraphicClasses().end()) throw EClassNotFound(Format(consts::SClassNotFound, name.c_str()));
+    std::unique_ptr<TGraphic> graphic = it->second();
+    graphic->LoadFromStream(stream);
+    Adopt(std::move(graphic));
+}
+
+void TPicture::Changed() {
+    if (OnChange) OnChange(this);
+}
+
+void TPicture::Adopt(std::unique_ptr<TGraphic> graphic) {
+    graphic_ = std::move(graphic);
+    if (graphic_) graphic_->OnChange = TNotifyEvent([this](TObject*) { Changed(); });
+    Changed();
+}
+
+} // namespace platform

@@ -1,0 +1,194 @@
+#include "platform/Jpeg.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "platform/Consts.h"
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+
+namespace platform {
+
+struct TJPEGImage::Data {
+    std::vector<std::uint8_t> bytes;
+    int width = 0;
+    int height = 0;
+};
+
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: jump back to the
+// call that started the work, which turns the message into EJPEG outside libjpeg's frames.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings (corrupt data, premature end) are not shown; the image decodes as far as it can.
+void OnMessage(j_common_ptr) {}
+
+void InitErrors(jpeg_decompress_struct& cinfo, ErrorManager& err) {
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.output_message = OnMessage;
+    err.message[0] = '\0';
+}
+
+// Only trivially destructible objects live in the frames between setjmp and longjmp.
+bool ReadHeader(const std::uint8_t* data, std::size_t size, int* width, int* height, char* message) {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    InitErrors(cinfo, err);
+    jpeg_create_decompress(&cinfo);
+    if (setjmp(err.jump)) {
+        std::memcpy(message, err.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    *width = static_cast<int>(cinfo.image_width);
+    *height = static_cast<int>(cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+// Decodes into rows (top first) of 24-bit blue-green-red pixels; cmykRow holds width * 4 bytes.
+bool DecodePixels(const std::uint8_t* data, std::size_t size, std::uint8_t* const* rows, int height,
+                  std::uint8_t* cmykRow, char* message) {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    InitErrors(cinfo, err);
+    jpeg_create_decompress(&cinfo);
+    if (setjmp(err.jump)) {
+        std::memcpy(message, err.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const bool inverted = cinfo.saw_Adobe_marker;
+    const int width = static_cast<int>(cinfo.output_width);
+    while (cinfo.output_scanline < cinfo.output_height && static_cast<int>(cinfo.output_scanline) < height) {
+        std::uint8_t* row = rows[cinfo.output_scanline];
+        JSAMPROW target = cmyk ? cmykRow : row;
+        if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) break;
+        if (cmyk) {
+            for (int x = 0; x < width; ++x) {
+                int c = cmykRow[4 * x], m = cmykRow[4 * x + 1], y = cmykRow[4 * x + 2], k = cmykRow[4 * x + 3];
+                if (!inverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    y = 255 - y;
+                    k = 255 - k;
+                }
+                row[3 * x] = static_cast<std::uint8_t>(y * k / 255);
+                row[3 * x + 1] = static_cast<std::uint8_t>(m * k / 255);
+                row[3 * x + 2] = static_cast<std::uint8_t>(c * k / 255);
+            }
+        }
+    }
+    // The rest of a damaged stream is of no interest once the rows are out.
+    jpeg_abort_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+TJPEGImage::TJPEGImage() = default;
+TJPEGImage::~TJPEGImage() = default;
+
+int TJPEGImage::Width() const { return data_ ? data_->width : 0; }
+int TJPEGImage::Height() const { return data_ ? data_->height : 0; }
+bool TJPEGImage::Empty() const { return !data_ || data_->bytes.empty(); }
+
+void TJPEGImage::LoadFromStream(TStream& stream) {
+    const std::int64_t left = stream.Size() - stream.Position();
+    if (left < 0 || static_cast<std::uint64_t>(left) > kMaxBitmapBytes) throw EOutOfResources(consts::SOutOfResources);
+    auto data = std::make_shared<Data>();
+    data->bytes.resize(static_cast<std::size_t>(left));
+    stream.ReadBuffer(data->bytes.data(), data->bytes.size());
+    char message[JMSG_LENGTH_MAX];
+    if (!ReadHeader(data->bytes.data(), data->bytes.size(), &data->width, &data->height, message))
+        throw EJPEG(message);
+    data_ = std::move(data);
+    decoded_.reset();
+    Changed();
+}
+
+void TJPEGImage::SaveToStream(TStream& stream) {
+    if (data_) stream.WriteBuffer(data_->bytes.data(), data_->bytes.size());
+}
+
+const TBitmap& TJPEGImage::Decode() const {
+    if (decoded_) return *decoded_;
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetPixelFormat(pf24bit);
+    if (!Empty()) {
+        bitmap->SetSize(data_->width, data_->height);
+        std::vector<std::uint8_t*> rows(static_cast<std::size_t>(data_->height));
+        for (int y = 0; y < data_->height; ++y) rows[static_cast<std::size_t>(y)] = bitmap->ScanLine(y);
+        std::vector<std::uint8_t> cmykRow(static_cast<std::size_t>(data_->width) * 4);
+        char message[JMSG_LENGTH_MAX];
+        if (!DecodePixels(data_->bytes.data(), data_->bytes.size(), rows.data(), data_->height, cmykRow.data(), message))
+            throw EJPEG(message);
+    }
+    decoded_ = std::move(bitmap);
+    return *decoded_;
+}
+
+const TBitmap& TJPEGImage::Bitmap() { return Decode(); }
+
+void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {
+    if (Empty()) return;
+    Decode();
+    decoded_->Draw(canvas, rect);
+}
+
+std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
+    auto copy = std::make_unique<TJPEGImage>();
+    copy->data_ = data_;
+    return copy;
+}
+
+void TJPEGImage::Assign(const TPersistent* source) {
+    if (!source) {
+        data_.reset();
+        decoded_.reset();
+        Changed();
+        return;
+    }
+    if (auto* jpeg = dynamic_cast<const TJPEGImage*>(source)) {
+        if (jpeg != this) {
+            data_ = jpeg->data_;
+            decoded_.reset();
+            Changed();
+        }
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+void TJPEGImage::AssignTo(TPersistent* dest) const {
+    if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
+        bitmap->Assign(&Decode());
+        return;
+    }
+    TGraphic::AssignTo(dest);
+}
+
+} // namespace platform

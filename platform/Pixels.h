@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+
+#include "platform/Graphics.h"
+
+namespace platform {
+
+class TBitmap;
+
+// Pixel values of the bitmap formats, for the transfers and conversions of the graphics layer.
+// A "value" is what a pixel stores (an index, a packed 16-bit word, 0x00RRGGBB for 24/32 bpp);
+// a "Bgr" is a colour laid out as a 32-bit bitmap stores it (blue in the low byte).
+namespace pixels {
+
+using Bgr = std::uint32_t;
+
+inline constexpr Bgr FromColor(TColor c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+inline constexpr TColor ToColor(Bgr v) { return (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF); }
+
+// How one bitmap stores its pixels.
+struct Format {
+    int bpp = 32;
+    bool rgb565 = false;
+    const TRGBQuad* table = nullptr;
+    int tableSize = 0;
+    bool monochrome = false;
+
+    static Format Of(const TBitmap& bitmap);
+    bool Indexed() const { return bpp <= 8; }
+    bool DirectColor() const { return bpp == 24 || bpp == 32; }
+    std::uint32_t ValueMask() const { return bpp == 32 ? 0xFFFFFFFFu : (1u << bpp) - 1u; }
+};
+
+// Raw values of n pixels from x on; row points at the start of a stored row.
+void ReadRow(const std::uint8_t* row, int x, int n, int bpp, std::uint32_t* out);
+// Stores n values from x on, each masked to the format's width.
+void WriteRow(std::uint8_t* row, int x, int n, int bpp, const std::uint32_t* in);
+
+// The colour of a value; an index past the colour table is black.
+Bgr ValueToBgr(const Format& format, std::uint32_t value);
+
+// Colour to value for one target format; palettes take the nearest entry (cached).
+class ColorMatcher {
+public:
+    explicit ColorMatcher(const Format& format) : format_(format) {}
+    std::uint32_t operator()(Bgr color);
+
+private:
+    Format format_;
+    std::unordered_map<Bgr, std::uint32_t> cache_;
+};
+
+// Index of the entry nearest to color (squared RGB distance; first of equals).
+std::uint32_t NearestIndex(const TRGBQuad* table, int size, Bgr color);
+
+} // namespace pixels
+} // namespace platform
