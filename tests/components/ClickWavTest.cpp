@@ -183,6 +183,18 @@ TEST_F(ClickWavTest, MissingOrBrokenSoundLeavesThePlayerClosedAndSilent) {
     EXPECT_TRUE(backend_.AskedBoxes().empty()) << "no message";
 }
 
+TEST_F(ClickWavTest, NoAudioDeviceLeavesThePlayerClosedAndSilent) {
+    WriteSystemFile("CLICKWAV.DAT", MakeWav(ClickSamples()));
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    TClickForm form;
+    auto* mp = TComponent::Make<TMediaPlayer>(form);
+    auto* cw = TComponent::Make<TClickWav>(form);
+    EXPECT_NO_THROW(cw->SetMPlayer(mp));
+    EXPECT_EQ(mp->Mode(), mpNotReady);
+    EXPECT_NO_THROW(cw->Play());
+    EXPECT_TRUE(backend_.AskedBoxes().empty());
+}
+
 TEST_F(ClickWavTest, OpenFailsWithDeviceErrorForNonWaveData) {
     WriteSystemFile("x.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '});
     TMediaPlayer mp(nullptr);
