@@ -206,9 +206,10 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
             TBitmap from;
             from.image_ = image_;
             TBitmap to;
-            to.image_ = img;
+            to.image_ = std::move(img);  // sole owner, so drawing does not unshare it
             TDeviceContext src(&from), dst(&to);
             BitBlt(&dst, 0, 0, old.width, old.height, &src, 0, 0, SRCCOPY);
+            img = std::move(to.image_);
         }
     }
     image_ = std::move(img);

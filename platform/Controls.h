@@ -87,6 +87,9 @@ public:
     TForm* GetParentForm() const;
     // Where this control's client (0, 0) lies in its form's client area.
     TPoint FormOrigin() const;
+    // The part of the control inside all its parents, in form client coordinates; empty when
+    // the control or a parent below the form is invisible, or the control is on no form.
+    TRect AreaInForm() const;
 
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
@@ -181,6 +184,21 @@ private:
     TAlign align_ = alNone;
     TControlStyle style_{csCaptureMouse, csClickEvents, csDoubleClicks, csSetCaption};
     std::unique_ptr<TCanvas> canvas_;
+};
+
+// A pointer to a control that turns to nullptr when the control is destroyed (UI thread).
+class TControlRef {
+public:
+    explicit TControlRef(TControl* control = nullptr);
+    ~TControlRef();
+    TControlRef(const TControlRef&) = delete;
+    TControlRef& operator=(const TControlRef&) = delete;
+    TControl* Get() const { return control_; }
+    void Reset(TControl* control) { control_ = control; }
+
+private:
+    friend class TControl;
+    TControl* control_;
 };
 
 // The control holding the mouse capture, or nullptr.

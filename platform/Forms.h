@@ -100,8 +100,6 @@ protected:
                                }));
     }
     void VisibleChanged() override;
-    // The form paints nothing but its background (Color).
-    bool EraseBackground(HDC dc) override;
 
 private:
     friend class TControl;
@@ -119,6 +117,8 @@ private:
     // Paints rect of the tree into the surface. With above set, only what lies above the painting
     // of that windowed control (its windowed children and everything later) is painted.
     void RenderRect(const TRect& rect, const TWinControl* above);
+    void PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceContext& dc,
+                   const TWinControl* above, bool& active);
     void Present(const TRect& rect);
     void ApplyWindowStyle();
     void ResizeSurface();
@@ -132,6 +132,8 @@ private:
     TRect dirty_;
     unsigned buttonsHeld_ = 0;
     bool shownOnce_ = false;
+    bool destroyCalled_ = false;
+    CursorShape cursorShape_ = CursorShape::Arrow;
     bool destroyed_ = false;
     bool closing_ = false;
 };

@@ -18,6 +18,7 @@ Format Format::Of(const TBitmap& bitmap) {
 }
 
 void ReadRow(const std::uint8_t* row, int x, int n, int bpp, std::uint32_t* out) {
+    if (n <= 0) return;  // a zero-width row may have no storage at all
     switch (bpp) {
     case 1:
         for (int i = 0; i < n; ++i) {
@@ -51,6 +52,7 @@ void ReadRow(const std::uint8_t* row, int x, int n, int bpp, std::uint32_t* out)
 }
 
 void WriteRow(std::uint8_t* row, int x, int n, int bpp, const std::uint32_t* in) {
+    if (n <= 0) return;
     switch (bpp) {
     case 1:
         for (int i = 0; i < n; ++i) {

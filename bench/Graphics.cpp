@@ -1,0 +1,184 @@
+// Speed of the block transfers against memcpy of the same bytes, and of the JPEG image against a
+// bare libjpeg-turbo decode of the same file. Prints the ratios after the runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "platform/Bitmap.h"
+#include "platform/Jpeg.h"
+#include "platform/Stream.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kW = 600, kH = 420;
+constexpr std::size_t kBytes = std::size_t(kW) * kH * 4;
+
+std::unique_ptr<TBitmap> Filled(TPixelFormat format, int w, int h, std::uint8_t seed) {
+    auto b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(format);
+    b->SetSize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int i = 0; i < b->RowStride(); ++i) b->ScanLine(y)[i] = std::uint8_t(seed + y * 13 + i * 7);
+    return b;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    std::vector<std::uint8_t> a(kBytes, 1), b(kBytes, 2);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), kBytes);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
+}
+BENCHMARK(BM_Memcpy);
+
+void BlitBench(benchmark::State& state, std::uint32_t rop) {
+    auto src = Filled(pf32bit, kW, kH, 3);
+    auto dst = Filled(pf32bit, kW, kH, 9);
+    TDeviceContext s(src.get()), d(dst.get());
+    for (auto _ : state) {
+        BitBlt(&d, 0, 0, kW, kH, &s, 0, 0, rop);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
+}
+void BM_BitBlt_SRCCOPY(benchmark::State& state) { BlitBench(state, SRCCOPY); }
+void BM_BitBlt_SRCAND(benchmark::State& state) { BlitBench(state, SRCAND); }
+void BM_BitBlt_SRCINVERT(benchmark::State& state) { BlitBench(state, SRCINVERT); }
+BENCHMARK(BM_BitBlt_SRCCOPY);
+BENCHMARK(BM_BitBlt_SRCAND);
+BENCHMARK(BM_BitBlt_SRCINVERT);
+
+// A monochrome mask ANDed onto a 32-bit picture; bytes counted are the destination's.
+void BM_MaskSrcAnd(benchmark::State& state) {
+    auto mask = Filled(pf1bit, kW, kH, 5);
+    auto dst = Filled(pf32bit, kW, kH, 9);
+    TDeviceContext s(mask.get()), d(dst.get());
+    for (auto _ : state) {
+        BitBlt(&d, 0, 0, kW, kH, &s, 0, 0, SRCAND);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
+}
+BENCHMARK(BM_MaskSrcAnd);
+
+// A 460 x 345 page: colour gradients with some detail, quality 85.
+const std::vector<std::uint8_t>& PageJpeg() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        const int w = 460, h = 345;
+        jpeg_compress_struct cinfo;
+        jpeg_error_mgr jerr;
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_compress(&cinfo);
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&cinfo, &out, &size);
+        cinfo.image_width = w;
+        cinfo.image_height = h;
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, 85, TRUE);
+        jpeg_start_compress(&cinfo, TRUE);
+        std::vector<std::uint8_t> row(std::size_t(w) * 3);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            const int y = int(cinfo.next_scanline);
+            for (int x = 0; x < w; ++x) {
+                row[std::size_t(x) * 3] = std::uint8_t(x * 255 / w);
+                row[std::size_t(x) * 3 + 1] = std::uint8_t((x ^ y) * 5);
+                row[std::size_t(x) * 3 + 2] = std::uint8_t(y * 255 / h);
+            }
+            JSAMPROW p = row.data();
+            jpeg_write_scanlines(&cinfo, &p, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        std::vector<std::uint8_t> result(out, out + size);
+        jpeg_destroy_compress(&cinfo);
+        std::free(out);
+        return result;
+    }();
+    return bytes;
+}
+
+void BM_JpegBareLibjpeg(benchmark::State& state) {
+    const auto& bytes = PageJpeg();
+    for (auto _ : state) {
+        jpeg_decompress_struct cinfo;
+        jpeg_error_mgr jerr;
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        jpeg_start_decompress(&cinfo);
+        std::vector<std::uint8_t> pixels(std::size_t(cinfo.output_width) * cinfo.output_components *
+                                         cinfo.output_height);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW p = pixels.data() + std::size_t(cinfo.output_scanline) * cinfo.output_width * 3;
+            jpeg_read_scanlines(&cinfo, &p, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_JpegBareLibjpeg);
+
+void BM_JpegTJPEGImage(benchmark::State& state) {
+    const auto& bytes = PageJpeg();
+    for (auto _ : state) {
+        TBytesStream stream(bytes);
+        TJPEGImage image;
+        image.LoadFromStream(stream);
+        benchmark::DoNotOptimize(image.Bitmap().Bits().data());
+    }
+}
+BENCHMARK(BM_JpegTJPEGImage);
+
+// Keeps every run's throughput and time for the ratio lines.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            auto it = r.counters.find("bytes_per_second");
+            if (it != r.counters.end()) bytesPerSecond[r.benchmark_name()] = it->second;
+            seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> bytesPerSecond, seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double mem = reporter.bytesPerSecond["BM_Memcpy"];
+    std::printf("\nthroughput against memcpy (%.2f GB/s):\n", mem / 1e9);
+    const struct { const char* name; double target; } blits[] = {
+        {"BM_BitBlt_SRCCOPY", 0.5}, {"BM_BitBlt_SRCAND", 0.5}, {"BM_BitBlt_SRCINVERT", 0.5}, {"BM_MaskSrcAnd", 0.25}};
+    for (const auto& b : blits) {
+        if (!reporter.bytesPerSecond.count(b.name) || mem <= 0) continue;
+        const double bps = reporter.bytesPerSecond[b.name];
+        std::printf("  %-22s %6.2f GB/s  ratio %.2f  (needs >= %.2f)\n", b.name, bps / 1e9, bps / mem, b.target);
+    }
+    if (reporter.seconds.count("BM_JpegBareLibjpeg") && reporter.seconds.count("BM_JpegTJPEGImage")) {
+        const double bare = reporter.seconds["BM_JpegBareLibjpeg"], ours = reporter.seconds["BM_JpegTJPEGImage"];
+        std::printf("JPEG 460 x 345 load + decode: TJPEGImage %.3f ms, bare libjpeg %.3f ms, ratio %.2f (needs <= 1.10)\n",
+                    ours / 1e6, bare / 1e6, ours / bare);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Builds the fuzz preset (clang, ASan + UBSan) and runs fuzz_NAME for SECONDS seconds with its
+# corpus under build/fuzz-corpus/NAME. Crashers land in build/fuzz-crashers/NAME.
+# Usage: fuzz/run.sh NAME SECONDS [extra libFuzzer flags]
+set -eu
+name=${1:?usage: fuzz/run.sh NAME SECONDS}
+seconds=${2:?usage: fuzz/run.sh NAME SECONDS}
+shift 2
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j2 --target "fuzz_$name"
+corpus=build/fuzz-corpus/$name
+crashers=build/fuzz-crashers/$name
+mkdir -p "$corpus" "$crashers"
+# Seeds kept in the tree, if any.
+if [ -d "fuzz/seeds/$name" ]; then cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true; fi
+exec build/fuzz/fuzz/fuzz_"$name" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2560 \
+    -artifact_prefix="$crashers/" -print_final_stats=1 "$@"

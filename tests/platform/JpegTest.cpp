@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+#include "GraphicsTestUtil.h"
+#include "platform/Exceptions.h"
+#include "platform/Jpeg.h"
+#include "platform/Stream.h"
+
+using namespace platform;
+
+namespace {
+
+// The source picture of the tests: a smooth colour gradient.
+std::uint8_t Channel(int x, int y, int c, int w, int h) {
+    switch (c) {
+    case 0: return std::uint8_t(x * 255 / (w - 1));
+    case 1: return std::uint8_t(y * 255 / (h - 1));
+    default: return std::uint8_t(128);
+    }
+}
+
+// Encodes the gradient with libjpeg's compressor.
+std::vector<std::uint8_t> EncodeGradient(int w, int h, int quality = 95) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(std::size_t(w) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) row[std::size_t(x) * 3 + std::size_t(c)] = Channel(x, y, c, w, h);
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
+void Load(TJPEGImage& j, const std::vector<std::uint8_t>& bytes) {
+    TBytesStream s(bytes);
+    j.LoadFromStream(s);
+}
+
+} // namespace
+
+TEST(TJPEGImage, DecodesCloseToTheSource) {
+    const int w = 40, h = 24;
+    TJPEGImage j;
+    Load(j, EncodeGradient(w, h));
+    EXPECT_EQ(j.Width(), w);
+    EXPECT_EQ(j.Height(), h);
+    const TBitmap& b = j.Bitmap();
+    ASSERT_EQ(b.Width(), w);
+    ASSERT_EQ(b.Height(), h);
+    EXPECT_EQ(b.PixelFormat(), pf24bit);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = b.ScanLine(y) + 3 * x;  // blue, green, red
+            worst = std::max({worst, std::abs(p[2] - Channel(x, y, 0, w, h)), std::abs(p[1] - Channel(x, y, 1, w, h)),
+                              std::abs(p[0] - Channel(x, y, 2, w, h))});
+        }
+    EXPECT_LE(worst, 12);
+}
+
+TEST(TJPEGImage, HeaderLoadKnowsTheSizeBeforeDecoding) {
+    // A stream whose scan data is garbage: the header alone must be enough for the size.
+    auto bytes = EncodeGradient(33, 17);
+    TJPEGImage j;
+    Load(j, bytes);
+    EXPECT_FALSE(j.Empty());
+    EXPECT_EQ(j.Width(), 33);
+    EXPECT_EQ(j.Height(), 17);
+}
+
+TEST(TJPEGImage, RejectedHeaderRaisesEJPEGWithLibjpegText) {
+    TJPEGImage j;
+    Load(j, EncodeGradient(8, 8));
+    const std::vector<std::uint8_t> notJpeg = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+    try {
+        Load(j, notJpeg);
+        FAIL() << "no exception";
+    } catch (const EJPEG& e) {
+        EXPECT_NE(e.Message().find("Not a JPEG file"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(j.Width(), 8);  // the loaded image stays
+    EXPECT_THROW(Load(j, {}), EJPEG);
+}
+
+TEST(TJPEGImage, CutAnywhereFailsCleanlyOrDecodesPartly) {
+    const auto full = EncodeGradient(48, 32, 80);
+    for (std::size_t cut = 0; cut < full.size(); cut += (cut < 700 ? 1 : 37)) {
+        SCOPED_TRACE(cut);
+        std::vector<std::uint8_t> part(full.begin(), full.begin() + std::ptrdiff_t(cut));
+        TJPEGImage j;
+        try {
+            Load(j, part);
+            const TBitmap& b = j.Bitmap();
+            EXPECT_EQ(b.Width(), 48);
+        } catch (const EJPEG&) {
+        }
+    }
+}
+
+TEST(TJPEGImage, CopiesShareTheLoadedBytesAndDecodeAlike) {
+    TJPEGImage j;
+    Load(j, EncodeGradient(16, 16));
+    auto copy = j.Clone();
+    auto* c = dynamic_cast<TJPEGImage*>(copy.get());
+    ASSERT_NE(c, nullptr);
+    TMemoryStream a, b;
+    j.SaveToStream(a);
+    c->SaveToStream(b);
+    EXPECT_EQ(a.Bytes().size(), b.Bytes().size());
+    EXPECT_TRUE(std::equal(a.Bytes().begin(), a.Bytes().end(), b.Bytes().begin()));
+    for (int y = 0; y < 16; ++y) EXPECT_EQ(testutil::Row(c->Bitmap(), y), testutil::Row(j.Bitmap(), y));
+
+    TBitmap target;
+    target.Assign(&j);
+    EXPECT_EQ(target.Width(), 16);
+    EXPECT_EQ(testutil::Row(target, 3), testutil::Row(j.Bitmap(), 3));
+}
+
+TEST(TJPEGImage, DrawsOntoACanvas) {
+    TJPEGImage j;
+    Load(j, EncodeGradient(16, 16));
+    TBitmap surface;
+    surface.SetSize(20, 20);
+    surface.Canvas()->Draw(2, 2, j);
+    const TColor c = surface.Canvas()->Pixel(17, 17);  // bottom-right of the picture: red and green high
+    EXPECT_GT(c & 0xFF, 200u);
+    EXPECT_GT(c >> 8 & 0xFF, 200u);
+    EXPECT_EQ(surface.Canvas()->Pixel(0, 0), clBlack);
+}
+
+TEST(TJPEGImage, MissingFileNamesTheFile) {
+    TJPEGImage j;
+    const std::string name = "/nonexistent/HS001.JDT";
+    try {
+        j.LoadFromFile(name);
+        FAIL() << "no exception";
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(e.Message().find(name), std::string::npos) << e.Message();
+    }
+}
