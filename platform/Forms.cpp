@@ -31,22 +31,6 @@ std::map<std::string, std::string_view, std::less<>>& Layouts() {
     return layouts;
 }
 
-TRect Union(const TRect& a, const TRect& b) {
-    if (a.IsEmpty()) return b;
-    if (b.IsEmpty()) return a;
-    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-                std::max(a.Bottom, b.Bottom));
-}
-
-unsigned ButtonBit(MouseButton b) {
-    switch (b) {
-        case MouseButton::Left: return kLeft;
-        case MouseButton::Right: return kRight;
-        case MouseButton::Middle: return kMiddle;
-    }
-    return 0;
-}
-
 TMouseButton ToMouseButton(MouseButton b) {
     switch (b) {
         case MouseButton::Left: return mbLeft;
@@ -256,7 +240,7 @@ void TForm::InvalidateFormRect(const TRect& rect) {
     if (destroyed_) return;
     const TRect r = IntersectRect(rect, ClientRect());
     if (r.IsEmpty()) return;
-    dirty_ = Union(dirty_, r);
+    dirty_ = UnionRect(dirty_, r);
     if (host_) host_->Invalidate(r);
 }
 
@@ -305,7 +289,7 @@ void TForm::Present(const TRect& rect) {
 
 void TForm::HostPaint(const TRect& dirty) {
     try {
-        dirty_ = Union(dirty_, IntersectRect(dirty, ClientRect()));
+        dirty_ = UnionRect(dirty_, IntersectRect(dirty, ClientRect()));
         UpdateNow();
     } catch (...) {
         HandleApplicationException(this);
