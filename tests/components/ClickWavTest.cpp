@@ -48,9 +48,10 @@ std::vector<std::uint8_t> MakeWav(const std::vector<std::int16_t>& samples) {
     return out;
 }
 
-// 80 ms of a sawtooth that never touches 0, so silence cannot look like it.
+// 600 ms of a sawtooth that never touches 0, so silence cannot look like it.
 std::vector<std::int16_t> ClickSamples() {
-    std::vector<std::int16_t> s(1764);
+    // 600 ms: long enough that a press 30 ms in lands inside it even on a loaded machine.
+    std::vector<std::int16_t> s(13230);
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>(1000 + (i * 97) % 20000);
     return s;
 }
@@ -136,7 +137,7 @@ TEST_F(ClickWavTest, PressPlaysOncePressDuringPlaybackIsIgnoredPressAfterEndPlay
     cw->Play();
     EXPECT_EQ(mp->Mode(), mpPlaying);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    ASSERT_EQ(mp->Mode(), mpPlaying) << "the 80 ms sound is still under way";
+    ASSERT_EQ(mp->Mode(), mpPlaying) << "the 600 ms sound is still under way";
     cw->Play();  // a second press within the sound's length, after part of it has played
     ASSERT_TRUE(WaitForStop(*mp));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
