@@ -119,11 +119,22 @@ protected:
         display_ = ":" + Words(number).at(0);
         setenv("DISPLAY", display_.c_str(), 1);
 
-        openbox_ = Spawn({"openbox"}, (work_ / "openbox.log").string());
-        ASSERT_TRUE(WaitFor([] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                                         std::string::npos; },
-                            10s))
-            << "openbox did not start";
+        // The server may announce its number a moment before it takes connections, and a window
+        // manager that found no display exits: wait for the server, and start openbox again if
+        // it went away.
+        ASSERT_TRUE(WaitFor([] { return !Shell("xprop -root").empty(); }, 10s)) << "Xvfb takes no connections";
+        bool managed = false;
+        for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
+            if (openbox_ > 0) {
+                kill(openbox_, SIGTERM);
+                waitpid(openbox_, nullptr, 0);
+            }
+            openbox_ = Spawn({"openbox"}, (work_ / "openbox.log").string());
+            managed = WaitFor([] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                                          std::string::npos; },
+                              5s);
+        }
+        ASSERT_TRUE(managed) << "openbox did not start";
     }
 
     void TearDown() override {

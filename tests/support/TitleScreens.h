@@ -132,9 +132,11 @@ inline int Mismatches(const std::function<std::uint32_t(int, int)>& pixel, const
     auto check = [&](int x, int y) {
         const std::uint32_t got = pixel(x, y), exp = want.p.At(x, y);
         if (got == exp) return;
-        if (!bad && first)
-            *first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): got " + std::to_string(got) +
-                     ", want " + std::to_string(exp);
+        if (!bad && first) {
+            char text[80];
+            std::snprintf(text, sizeof text, "(%d, %d): got %06X, want %06X", x, y, got, exp);
+            *first = text;
+        }
         ++bad;
     };
     for (int y = 0; y < 420; y += 3)
