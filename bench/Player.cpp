@@ -3,10 +3,13 @@
 //   libjpeg-turbo decode of the same file plus one 600 x 420 frame copy (the peer);
 // - leaving the opening (two GIF loads and the first line-up draw), against one 60 Hz frame;
 // - peak resident memory of the player (Qt backend, offscreen) after every screen and page,
-//   against a bare Qt 6 window of the same size, each in a child process of its own.
+//   against the start-up benchmark's bare Qt 6 window (bench/peers/BareWindow), each in a
+//   child process of its own.
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,13 +137,6 @@ BENCHMARK(BM_LeaveOpening)->Unit(benchmark::kMillisecond);
 
 // ---- peak resident memory, measured in child processes
 
-long PeakRssKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
 void SendClick(QWidget* w, int x, int y) {
     const QPointF local(x, y), global = w->mapToGlobal(local);
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -178,37 +174,40 @@ int RunPlayerForRss() {
             std::fprintf(stderr, "the walk did not reach every screen\n");
             return 1;
         }
-        std::printf("%ld\n", PeakRssKiB());
     }
     platform::SetBackend(nullptr);
     return 0;
 }
 
-int RunBareWindowForRss(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QWidget w;
-    w.setFixedSize(600, 420);
-    w.show();
-    QApplication::processEvents();
-    std::printf("%ld\n", PeakRssKiB());
-    return 0;
-}
-
-long ChildRss(const char* mode) {
-    const std::string cmd = "QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ORVANTIS_SYSTEM_DIR=" + kRun +
-                            "/System " + fs::read_symlink("/proc/self/exe").string() + " " + mode;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    long kib = -1;
-    if (std::fscanf(p, "%ld", &kib) != 1) kib = -1;
-    return pclose(p) == 0 ? kib : -1;
+// Peak resident memory of a child process running program with args, in KiB (-1 on failure).
+long ChildPeakRssKiB(const std::string& program, const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("ORVANTIS_SYSTEM_DIR", (kRun + "/System").c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
 }
 
 void BM_PeakRssPlayerVsBareQtWindow(benchmark::State& state) {
     long player = 0, bare = 0;
     for (auto _ : state) {
-        player = ChildRss("--rss-player");
-        bare = ChildRss("--rss-bare");
+        player = ChildPeakRssKiB(fs::read_symlink("/proc/self/exe").string(), {"--rss-player"});
+        bare = ChildPeakRssKiB(ORV_BARE_WINDOW, {});
     }
     if (player <= 0 || bare <= 0) state.SkipWithError("a child process failed");
     state.counters["player_KiB"] = static_cast<double>(player);
@@ -221,7 +220,6 @@ BENCHMARK(BM_PeakRssPlayerVsBareQtWindow)->Iterations(1)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--rss-player") == 0) return RunPlayerForRss();
-    if (argc > 1 && std::strcmp(argv[1], "--rss-bare") == 0) return RunBareWindowForRss(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

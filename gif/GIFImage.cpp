@@ -120,7 +120,7 @@ void TGIFImage::Clear() {
     FEmpty = true;
     SetTimerEnabled(false);
     for (int i = kMaxFrames; i >= 1; --i) FFrames[static_cast<std::size_t>(i - 1)].reset();
-    FDataStream.Clear();
+    FDataStream.SetSize(0);  // emptied; its buffer is kept for the next load
     FWorkStream.SetPosition(0);
     FFrameCount = 0;
     FCurrentFrame = 1;
@@ -278,8 +278,17 @@ bool TGIFImage::ParseStream() {
     FScreenWidth = static_cast<int>(sw);
     FScreenHeight = static_cast<int>(sh);
 
-    FScreenBuffer = std::make_unique<TBitmap>();
-    FScreenBuffer->SetSize(FScreenWidth, FScreenHeight);  // new pixels are black
+    // A screen bitmap of the same size is filled black again instead of being made anew: a
+    // component reused for loads of one size (as the application's buffer is) saves the
+    // allocation of up to hundreds of megabytes each time.
+    if (FScreenBuffer && FScreenBuffer->Width() == FScreenWidth && FScreenBuffer->Height() == FScreenHeight &&
+        FScreenBuffer->BitsPerPixel() == 32 && FScreenWidth > 0 && FScreenHeight > 0) {
+        std::memset(FScreenBuffer->ScanLine(FScreenHeight - 1), 0,
+                    static_cast<std::size_t>(FScreenBuffer->RowStride()) * static_cast<std::size_t>(FScreenHeight));
+    } else {
+        FScreenBuffer = std::make_unique<TBitmap>();
+        FScreenBuffer->SetSize(FScreenWidth, FScreenHeight);  // new pixels are black
+    }
     if (FAutoSize) SetBounds(Left(), Top(), FScreenWidth, FScreenHeight);
     FMultiFrame = FFrameCount > 1;
     FEmpty = false;
@@ -384,15 +393,34 @@ bool TGIFImage::ReadImageBlock(TGIFFrame& frame, TMemoryStream& stream, const st
 
 std::span<std::uint8_t> TGIFImage::BuildFrameBitmap(TBitmap& target, int width, int height, int bitsPerPixel,
                                                      const std::uint8_t* palette, int count) {
-    // The same bitmap as a bottom-up BMP with this colour table would give, built in place.
+    // The same bitmap as a bottom-up BMP with this colour table would give, built in place:
+    // a prototype of the format and table is shared in, then sized (which allocates once).
     if (bitsPerPixel == 1) {
-        target.SetPixelFormat(platform::pf1bit);
+        if (!maskPrototype_) {
+            maskPrototype_ = std::make_unique<TBitmap>();
+            maskPrototype_->SetPixelFormat(platform::pf1bit);
+        }
+        target.Assign(maskPrototype_.get());
     } else {
-        target.SetPixelFormat(platform::pf8bit);
-        std::vector<platform::TRGBQuad> table(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            table[static_cast<std::size_t>(i)] = {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
-        target.SetColorTable(std::move(table));
+        const bool global = palette == FGlobalPalette.data();
+        if (!global || !framePrototype_ || prototypeCount_ != count ||
+            std::memcmp(prototypePalette_.data(), palette, 3 * static_cast<std::size_t>(count)) != 0) {
+            std::vector<platform::TRGBQuad> table(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i)
+                table[static_cast<std::size_t>(i)] = {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
+            if (!global) {
+                target.SetPixelFormat(platform::pf8bit);
+                target.SetColorTable(std::move(table));
+                target.SetSize(width, height);
+                return {target.ScanLine(height - 1), static_cast<std::size_t>(target.RowStride()) * static_cast<std::size_t>(height)};
+            }
+            framePrototype_ = std::make_unique<TBitmap>();
+            framePrototype_->SetPixelFormat(platform::pf8bit);
+            framePrototype_->SetColorTable(std::move(table));
+            prototypeCount_ = count;
+            std::memcpy(prototypePalette_.data(), palette, 3 * static_cast<std::size_t>(count));
+        }
+        target.Assign(framePrototype_.get());
     }
     target.SetSize(width, height);
     std::uint8_t* bits = target.ScanLine(height - 1);

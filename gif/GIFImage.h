@@ -259,7 +259,11 @@ private:
     std::size_t maxFramePixels_ = kMaxFramePixels;
     std::size_t maxTotalFramePixels_ = kMaxTotalFramePixels;
     std::size_t maxScreenPixels_ = kMaxScreenPixels;
-    std::unique_ptr<LzwDecoder> decoder_;  // kept between frames and loads for its buffers
+    std::unique_ptr<LzwDecoder> decoder_;
+    // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
+    std::unique_ptr<platform::TBitmap> framePrototype_, maskPrototype_;
+    int prototypeCount_ = 0;
+    std::array<std::uint8_t, 768> prototypePalette_{};  // kept between frames and loads for its buffers
 };
 
 } // namespace gif

@@ -10,7 +10,10 @@ namespace gif {
 namespace {
 
 constexpr int kTableSize = 4096;
-constexpr std::size_t kSlack = 16;           // room for 8-byte stores past the last pixel
+// The decode buffer: literal strings first (byte i at offset i, so every code is copied the
+// same way), then the image in decode order, then room for a whole string past its end.
+constexpr std::size_t kImageOffset = 4096;
+constexpr std::size_t kSlack = kTableSize + 16;
 constexpr std::size_t kProgressPixels = 100000;
 
 inline std::uint64_t Load64(const std::uint8_t* p) {
@@ -54,7 +57,8 @@ struct LzwDecoder::State {
     std::uint16_t first[kTableSize];
     std::uint32_t pos[kTableSize];
     std::uint32_t stack[kTableSize];
-    int dirtyHigh = 0;  // prefix/suffix entries at or above this are 0
+    int dirtyHigh = 0;      // prefix/suffix entries at or above this are 0
+    int literalsValid = 0;  // entries below this hold their literal values in all four tables
 
     std::vector<std::uint8_t> data;         // sub-block bytes joined, plus 8 zero bytes
     std::vector<std::uint32_t> blockData;   // per sub-block: data bytes up to its end
@@ -96,6 +100,7 @@ private:
     void InitTable();
     void Decode();
     bool SlowStep(int code);
+    bool FastLoop(std::size_t stopAt);
     void Put(std::uint32_t index) {
         if (n_ >= total_) return;
         out_[n_] = static_cast<std::uint8_t>(index);
@@ -145,6 +150,7 @@ private:
     std::uint32_t firstIndex_ = 0;
     bool slow_ = false;       // the string-walking decoder is in charge until the next clear
     bool alwaysSlow_ = false; // wide indices with a mask: copies could not tell them apart
+    int pending_ = -1;        // a code FastLoop read and left to Decode
 
     std::uint8_t* out_ = nullptr;
     std::size_t n_ = 0, total_ = 0, lastStart_ = 0;
@@ -186,13 +192,17 @@ void Run::InitTable() {
     clear_ = 1 << minSize_;
     end_ = clear_ + 1;
     ResetTable();
-    for (int i = 0; i < clear_; ++i) {
+    // Literal entries are the same for every code size; only those a smaller one redefined are set.
+    for (int i = s_.literalsValid; i < clear_; ++i) {
         s_.prefix[i] = 0;
         s_.suffix[i] = static_cast<std::uint16_t>(i);
         s_.len[i] = 1;
         s_.first[i] = static_cast<std::uint16_t>(i);
+        s_.pos[i] = static_cast<std::uint32_t>(i);
     }
     if (clear_ > s_.dirtyHigh) s_.dirtyHigh = clear_;
+    // Decoding may redefine any entry from the clear code on.
+    s_.literalsValid = clear_;
 }
 
 void Run::EnterSlow() {
@@ -242,6 +252,85 @@ void Run::Report() {
     progress_->Report(at);
 }
 
+// The copying decoder for data that follows the rules: state lives in locals for the whole
+// run. Stops when n reaches stopAt, at the end of the data (returns false), or at a code it
+// leaves to Decode (clear, end, or beyond the next code: pending_, already consumed).
+bool Run::FastLoop(std::size_t stopAt) {
+    const std::uint8_t* const data = data_;
+    std::uint8_t* const base = s_.lin.data();
+    std::uint8_t* const out = out_;
+    std::uint16_t* const __restrict prefix = s_.prefix;
+    std::uint16_t* const __restrict suffix = s_.suffix;
+    std::uint16_t* const __restrict len = s_.len;
+    std::uint16_t* const __restrict first = s_.first;
+    std::uint32_t* const __restrict pos = s_.pos;
+    const std::uint64_t totalBits = totalBits_;
+    const int clear = clear_;
+    std::uint64_t bp = bp_;
+    int width = width_, next = next_, limit = limit_, prev = prev_;
+    std::uint32_t codeMask = (1u << width) - 1;
+    std::size_t n = n_, lastStart = lastStart_;
+    bool more = true;
+    pending_ = -1;
+    // Strings may run past the image into the slack; n is clipped after the loop.
+    while (n < stopAt) {
+        if (bp + static_cast<std::uint64_t>(width) > totalBits) {
+            more = false;
+            break;
+        }
+        const int code = static_cast<int>((Load64(data + (bp >> 3)) >> (bp & 7)) & codeMask);
+        bp += static_cast<std::uint64_t>(width);
+        const std::size_t start = n;
+        std::size_t L;
+        int f;
+        if (code < next) {
+            if (static_cast<unsigned>(code - clear) <= 1u) {
+                pending_ = code;
+                break;
+            }
+            L = len[code];
+            CopyString(out + start, base + pos[code], L);
+            f = first[code];
+        } else if (code == next) {
+            // The code being defined: the previous string and its own first index.
+            const std::size_t Lp = len[prev];
+            f = first[prev];
+            CopyString(out + start, base + pos[prev], Lp);
+            out[start + Lp] = static_cast<std::uint8_t>(f);
+            L = Lp + 1;
+        } else {
+            pending_ = code;
+            break;
+        }
+        if (next < kTableSize) {
+            len[next] = static_cast<std::uint16_t>(len[prev] + 1);
+            first[next] = first[prev];
+            pos[next] = static_cast<std::uint32_t>(kImageOffset + lastStart);
+            prefix[next] = static_cast<std::uint16_t>(prev);
+            suffix[next] = static_cast<std::uint16_t>(f);
+            ++next;
+            if (next >= limit && limit < kTableSize) {
+                limit *= 2;
+                ++width;
+                codeMask = (1u << width) - 1;
+            }
+        }
+        n = start + L;
+        prev = code;
+        lastStart = start;
+    }
+    bp_ = bp;
+    width_ = width;
+    next_ = next;
+    limit_ = limit;
+    prev_ = prev;
+    firstIndex_ = s_.first[prev];
+    n_ = std::min(n, total_);
+    lastStart_ = lastStart;
+    if (next > s_.dirtyHigh) s_.dirtyHigh = next;
+    return more;
+}
+
 void Run::Decode() {
     const std::size_t W = static_cast<std::size_t>(img_.width);
     int code;
@@ -256,12 +345,17 @@ void Run::Decode() {
     slow_ = false;
     if (code >= clear_ || alwaysSlow_) EnterSlow();
 
-    std::uint8_t* const out = out_;
     for (;;) {
         const std::size_t stopAt = wantProgress_ ? std::min(total_, progressAt_) : total_;
         while (n_ < stopAt) {
-            code = ReadCode();
-            if (code < 0) return;
+            if (!slow_) {
+                if (!FastLoop(stopAt)) return;
+                if (pending_ < 0) break;  // reached stopAt
+                code = pending_;
+            } else {
+                code = ReadCode();
+                if (code < 0) return;
+            }
             if (code == clear_) {
                 // A run of clear codes only resets; an end code after it ends the image.
                 do {
@@ -277,49 +371,8 @@ void Run::Decode() {
                 continue;
             }
             if (code == end_) return;
-            if (!slow_ && code > next_) EnterSlow();  // beyond the next code: corrupt data
-            if (slow_) {
-                if (!SlowStep(code)) return;
-                continue;
-            }
-            const std::size_t start = n_;
-            const std::size_t room = total_ - start;
-            std::uint32_t f;
-            std::size_t L;
-            if (code < next_) {
-                if (code < clear_) {
-                    out[start] = static_cast<std::uint8_t>(code);
-                    L = 1;
-                } else {
-                    L = s_.len[code];
-                    CopyString(out + start, out + s_.pos[code], std::min(L, room));
-                }
-                f = s_.first[code];
-                if (next_ < kTableSize) {
-                    s_.len[next_] = static_cast<std::uint16_t>(s_.len[prev_] + 1);
-                    s_.first[next_] = s_.first[prev_];
-                    s_.pos[next_] = static_cast<std::uint32_t>(lastStart_);
-                    Define(prev_, f);
-                }
-            } else {
-                // The code being defined: the previous string and its own first index.
-                const std::size_t Lp = s_.len[prev_];
-                if (prev_ < clear_)
-                    out[start] = static_cast<std::uint8_t>(prev_);
-                else
-                    CopyString(out + start, out + s_.pos[prev_], std::min(Lp, room));
-                if (Lp < room) out[start + Lp] = static_cast<std::uint8_t>(firstIndex_);
-                L = Lp + 1;
-                f = s_.first[prev_];
-                s_.len[next_] = static_cast<std::uint16_t>(L);
-                s_.first[next_] = static_cast<std::uint16_t>(f);
-                s_.pos[next_] = static_cast<std::uint32_t>(start);
-                Define(prev_, f);
-            }
-            n_ = start + std::min(L, room);
-            firstIndex_ = f;
-            prev_ = code;
-            lastStart_ = start;
+            if (!slow_) EnterSlow();  // beyond the next code: corrupt data
+            if (!SlowStep(code)) return;
         }
         if (n_ >= total_ && !(wantProgress_ && progressAt_ <= n_)) return;
         // Reports for every report row completed by the last string.
@@ -342,7 +395,7 @@ void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
     const std::size_t H = static_cast<std::size_t>(img_.height);
     const std::size_t stride = LzwDecoder::PixelStride(img_.width);
     if (n_ < total_) std::memset(out_ + n_, 0, total_ - n_);
-    std::memset(out_ + total_, 0, kSlack);
+    std::memset(out_ + total_, 0, 16);
     const bool interlaced = img_.interlaced;
     for (std::size_t k = 0; k < H; ++k) {
         const std::size_t r = interlaced ? s_.rowOf[k] : k;
@@ -383,11 +436,12 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
     const std::size_t H = static_cast<std::size_t>(img_.height);
     total_ = W * H;
     LzwResult result;
-    if (s_.lin.size() < total_ + kSlack) {
+    if (s_.lin.size() < kImageOffset + total_ + kSlack) {
         s_.lin.clear();
-        s_.lin.resize(total_ + kSlack);
+        s_.lin.resize(kImageOffset + total_ + kSlack);
+        for (std::size_t i = 0; i < kImageOffset; ++i) s_.lin[i] = static_cast<std::uint8_t>(i);
     }
-    out_ = s_.lin.data();
+    out_ = s_.lin.data() + kImageOffset;
     s_.wide.clear();
     if (img_.interlaced || progress_) {
         s_.rowOf.resize(H);

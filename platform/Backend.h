@@ -40,7 +40,9 @@ public:
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual bool Visible() const = 0;
-    // Copies rect of surface (a 32-bit bitmap the size of the client area) to the screen now.
+    // Puts rect of surface (a 32-bit bitmap the size of the client area) on the screen now. The
+    // window may keep drawing from surface when it is exposed later: the form keeps it valid and
+    // current for as long as the window exists.
     virtual void Present(const TBitmap& surface, const TRect& rect) = 0;
     // Asks for a HostPaint of rect later, from the message loop.
     virtual void Invalidate(const TRect& rect) = 0;

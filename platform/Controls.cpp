@@ -242,6 +242,7 @@ TCanvas* TControl::Canvas() {
     if (painting_) return canvas_.get();
     TForm* form = GetParentForm();
     if (!form) return nullptr;
+    form->ResizeSurface();
     TBitmap* surface = form->surface_.get();
     if (!canvas_) canvas_ = std::make_unique<TCanvas>(surface);
     HDC h = canvas_->Handle();
@@ -617,6 +618,7 @@ TWindowDC::TWindowDC(TWinControl* window) : window_(window), dc_(nullptr) {
     }
     form_ = window->GetParentForm();
     if (!form_) return;
+    form_->ResizeSurface();
     dc_.SetTarget(form_->surface_.get());
     dc_.Origin = window->FormOrigin();
     dc_.HasClip = true;

@@ -111,7 +111,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     const bool sized = std::max(width, 0) != Width() || std::max(height, 0) != Height();
     TWinControl::SetBounds(left, top, width, height);
     if (!sized) return;
-    ResizeSurface();
+    // The surface follows when it is next painted: sizes set while loading cost nothing.
     if (host_) ApplyWindowStyle();
     InvalidateFormRect(ClientRect());
 }

@@ -64,7 +64,7 @@ public:
     // The native window; created on first call.
     HostWindow* Handle();
     bool HandleAllocated() const { return host_ != nullptr; }
-    // The surface the form paints into (client size, 32 bits per pixel).
+    // The surface the form paints into (32 bits per pixel; client-sized once painted).
     const TBitmap& Surface() const { return *surface_; }
 
     // The stored layout TApplication::CreateForm reads into a new form of this class (empty:

@@ -512,3 +512,20 @@ TEST(TGIFImage, RefusedCodeSizeSkipsTheImageData) {
     EXPECT_EQ(g.FrameCount(), 1);
     EXPECT_EQ(Px(*g.Frames(1)->Bitmap, 1, 0), 0);
 }
+
+// Inputs the fuzzer found; each is loaded twice into one component, as the reused component
+// keeps buffers between loads.
+TEST(TGIFImage, FuzzFoundFilesFailOrLoadCleanly) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ORV_TEST_DATA "/gif/crashers")) {
+        SCOPED_TRACE(entry.path().string());
+        const Bytes data = platform::ReadWholeFile(entry.path().string());
+        TGIFImage g(nullptr);
+        const bool first = Load(g, data);
+        const std::uint8_t status = g.LastError();
+        EXPECT_EQ(Load(g, data), first);
+        EXPECT_EQ(g.LastError(), status);
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}

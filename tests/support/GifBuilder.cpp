@@ -1,4 +1,4 @@
-#include "support/GifBuilder.h"
+#include "GifBuilder.h"
 
 #include <algorithm>
 #include <memory>

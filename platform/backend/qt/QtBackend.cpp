@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QTransform>
 #include <QWidget>
 
 #include <atomic>
@@ -81,12 +82,6 @@ public:
         setMouseTracking(true);
     }
 
-    void SetFrameSize(int width, int height) {
-        if (frame_.width() == width && frame_.height() == height) return;
-        frame_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-        frame_.fill(Qt::black);
-    }
-
     // Centres the outer window on its screen. Before the window is on screen its frame is not
     // known: the client area is centred then, and the whole window once the frame is known.
     void CenterOnScreen() {
@@ -98,19 +93,13 @@ public:
         centerPending_ = !isVisible();
     }
 
+    // The form's surface is shown as it is, without a copy: the next paint draws from it.
     void Present(const TBitmap& surface, const TRect& rect) {
-        const TRect r = IntersectRect(rect, Rect(0, 0, std::min(frame_.width(), surface.Width()),
-                                                  std::min(frame_.height(), surface.Height())));
-        if (r.IsEmpty() || surface.BitsPerPixel() != 32) return;
-        for (int y = r.Top; y < r.Bottom; ++y) {
-            // Both are blue, green, red, x in memory; the frame wants x = 0xFF.
-            const auto* src = reinterpret_cast<const std::uint32_t*>(surface.ScanLine(y)) + r.Left;
-            auto* dst = reinterpret_cast<std::uint32_t*>(frame_.scanLine(y)) + r.Left;
-            for (int x = 0; x < r.Width(); ++x) dst[x] = src[x] | 0xFF000000u;
-        }
-        // Inside a paint event the event itself draws the frame; otherwise draw now.
-        if (!inPaint_) repaint(ToQRect(r));
+        surface_ = &surface;
+        if (!inPaint_ && !rect.IsEmpty()) repaint(ToQRect(rect));
     }
+    // The form is going: nothing of its surface may be drawn any more.
+    void Detach() { surface_ = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -118,7 +107,16 @@ protected:
         Guarded([&] { client_.HostPaint(ToRect(event->rect())); });
         inPaint_ = false;
         QPainter painter(this);
-        painter.drawImage(event->rect(), frame_, event->rect());
+        const TBitmap* surface = surface_;
+        if (surface && surface->BitsPerPixel() == 32 && surface->Width() > 0 && surface->Height() > 0) {
+            // The surface holds its rows bottom-up, as a BMP file does: draw it mirrored.
+            const int w = surface->Width(), h = surface->Height();
+            const QImage image(surface->Bits().data(), w, h, surface->RowStride(), QImage::Format_RGB32);
+            painter.setTransform(QTransform(1, 0, 0, -1, 0, h));
+            painter.drawImage(QPoint(0, 0), image);
+        } else {
+            painter.fillRect(event->rect(), Qt::black);
+        }
         painter.end();
         if (centerPending_) {
             centerPending_ = false;
@@ -157,7 +155,7 @@ private:
 
     HostWindowClient& client_;
     QtBackend& backend_;
-    QImage frame_;
+    const TBitmap* surface_ = nullptr;
     bool inPaint_ = false;
     bool reported_ = false;
     bool centerPending_ = false;
@@ -167,6 +165,7 @@ class QtHostWindow final : public HostWindow {
 public:
     QtHostWindow(HostWindowClient& client, QtBackend& backend)
         : widget_(std::make_unique<HostWidget>(client, backend)) {}
+    ~QtHostWindow() override { widget_->Detach(); }
 
     void SetCaption(const std::string& caption) override {
         widget_->setWindowTitle(QString::fromStdString(caption));
@@ -174,7 +173,6 @@ public:
     void SetFixedClientSize(int width, int height, bool minimizeBox, bool maximizeBox) override {
         width = std::max(width, 1);
         height = std::max(height, 1);
-        widget_->SetFrameSize(width, height);
         widget_->setFixedSize(width, height);
         Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;

@@ -1,0 +1,116 @@
+// Start-up of the player against a bare Qt 6 window of the same size (bench/peers/BareWindow):
+// time from starting the process to its first presented frame, and peak resident memory.
+// Both programs run alternately from one process, under the same Qt platform (QT_QPA_PLATFORM,
+// offscreen when neither it nor DISPLAY is set). Targets: time <= 1.2 x, memory <= 1.3 x the peer.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::int64_t NowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+struct Sample {
+    double seconds = 0;
+    long peakKb = 0;
+    bool ok = false;
+};
+
+// Starts program, waits for its "first-frame-ns" line and its exit.
+Sample RunOnce(const std::string& program) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const std::int64_t start = NowNs();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        // The programs' own diagnostics are not the benchmark's output.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 2);
+        close(fds[0]);
+        close(fds[1]);
+        setenv("ORVANTIS_BENCH_FIRST_FRAME", "1", 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Sample s;
+    const std::size_t at = out.find("first-frame-ns ");
+    if (at == std::string::npos || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return s;
+    s.seconds = static_cast<double>(std::atoll(out.c_str() + at + 15) - start) / 1e9;
+    s.peakKb = usage.ru_maxrss;
+    s.ok = true;
+    return s;
+}
+
+std::vector<Sample> g_player, g_peer;
+
+// Each iteration starts the peer and then the player, so that both see the same machine load;
+// the iteration's time is the player's.
+void BM_StartupPlayerAndBareQtWindow(benchmark::State& state) {
+    const std::string player = std::string(ORV_RUN_DIR) + "/orvantis";
+    for (auto _ : state) {
+        const Sample peer = RunOnce(ORV_BARE_WINDOW);
+        const Sample mine = RunOnce(player);
+        if (!peer.ok || !mine.ok) {
+            state.SkipWithError("a program showed no first frame");
+            return;
+        }
+        g_peer.push_back(peer);
+        g_player.push_back(mine);
+        state.SetIterationTime(mine.seconds);
+    }
+}
+BENCHMARK(BM_StartupPlayerAndBareQtWindow)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::vector<double> pt, qt, pm, qm;
+    for (const Sample& s : g_player) {
+        pt.push_back(s.seconds);
+        pm.push_back(static_cast<double>(s.peakKb));
+    }
+    for (const Sample& s : g_peer) {
+        qt.push_back(s.seconds);
+        qm.push_back(static_cast<double>(s.peakKb));
+    }
+    if (pt.empty() || qt.empty()) return 1;
+    const double timeRatio = Median(pt) / Median(qt), memRatio = Median(pm) / Median(qm);
+    std::printf("median first frame: player %.1f ms, bare Qt window %.1f ms, ratio %.2f (target <= 1.20)\n",
+                Median(pt) * 1e3, Median(qt) * 1e3, timeRatio);
+    std::printf("median peak RSS: player %.0f KiB, bare Qt window %.0f KiB, ratio %.2f (target <= 1.30)\n",
+                Median(pm), Median(qm), memRatio);
+    return timeRatio <= 1.2 && memRatio <= 1.3 ? 0 : 2;
+}
