@@ -228,10 +228,16 @@ void TForm::WriteProperties(TWriter& writer) {
 }
 
 void TForm::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
-    if (root == this)
-        for (int i = 0; i < ComponentCount(); ++i)
-            if (!Components(i)->HasParent()) proc(Components(i));
-    TWinControl::GetChildren(proc, root);
+    if (root != this) {
+        TWinControl::GetChildren(proc, root);
+        return;
+    }
+    // In creation (owner) order, non-visual components among the controls, so that reading the
+    // layout back creates everything in the order it had.
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* c = Components(i);
+        if (!c->HasParent() || c->GetParentComponent() == this) proc(c);
+    }
 }
 
 // ---- painting
