@@ -250,11 +250,14 @@ void TGIFImage::Repaint() {
     if (screenDc->Clip.IsEmpty() || !screenDc->Target()) return;
 
     HDC drawDc = screenDc;
-    std::unique_ptr<TBitmap> buffer;
+    TBitmap* buffer = nullptr;
     if (FDoubleBuffered) {
-        // A bitmap of the parent's client size, compatible with the screen (32 bits).
-        buffer = std::make_unique<TBitmap>();
-        buffer->SetSize(parent->ClientWidth(), parent->ClientHeight());
+        // A bitmap of the parent's client size, compatible with the screen (32 bits). It is kept
+        // for the next step: everything inside R is drawn again each time.
+        if (!repaintBuffer_) repaintBuffer_ = std::make_unique<TBitmap>();
+        buffer = repaintBuffer_.get();
+        if (buffer->Width() != parent->ClientWidth() || buffer->Height() != parent->ClientHeight())
+            buffer->SetSize(parent->ClientWidth(), parent->ClientHeight());
         drawDc = DcOf(*buffer);
         drawDc->ReportedBitsPerPixel = screenDc->ReportedBitsPerPixel;
         drawDc->HasClip = true;

@@ -275,6 +275,7 @@ private:
     bool FRepainting = false;
     bool FNeedsStretch = false;
     components::TTimerEx* FTimer = nullptr;  // owned through the component tree, freed first
+    std::unique_ptr<platform::TBitmap> repaintBuffer_;  // Repaint's off-screen bitmap, kept between steps
 
     std::size_t totalFramePixels_ = 0;
     std::size_t maxFramePixels_ = kMaxFramePixels;
