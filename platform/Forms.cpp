@@ -263,14 +263,30 @@ void TForm::RenderRect(const TRect& rect, const TWinControl* above) {
     if (r.IsEmpty()) return;
     ResizeSurface();
     TDeviceContext dc(surface_.get());
-    bool active = above == nullptr;
-    PaintTree(*this, {0, 0}, r, dc, above, active);
+    // Painting starts at the topmost control that hides everything beneath it in r.
+    const TWinControl* start = nullptr;
+    if (!above) FindOpaqueCover(*this, {0, 0}, r, r, start);
+    bool active = above == nullptr && start == nullptr;
+    PaintTree(*this, {0, 0}, r, dc, above, start, active);
+}
+
+void TForm::FindOpaqueCover(TWinControl& control, TPoint origin, TRect clip, const TRect& rect,
+                            const TWinControl*& cover) {
+    clip = IntersectRect(clip, Bounds(origin.X, origin.Y, control.Width(), control.Height()));
+    if (clip.IsEmpty()) return;
+    if (clip == rect && control.PaintsOpaque()) cover = &control;
+    for (TControl* c : control.controls_) {
+        if (!c->IsWindowed() || !c->Visible()) continue;
+        FindOpaqueCover(static_cast<TWinControl&>(*c), {origin.X + c->Left(), origin.Y + c->Top()}, clip, rect,
+                        cover);
+    }
 }
 
 void TForm::PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceContext& dc,
-                      const TWinControl* above, bool& active) {
+                      const TWinControl* above, const TWinControl* start, bool& active) {
     clip = IntersectRect(clip, Bounds(origin.X, origin.Y, control.Width(), control.Height()));
     if (clip.IsEmpty()) return;
+    if (&control == start) active = true;
     if (active) {
         dc.Origin = origin;
         dc.HasClip = true;
@@ -283,7 +299,7 @@ void TForm::PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceCo
     for (TControl* c : children) {
         if (!c->IsWindowed() || !c->Visible()) continue;
         PaintTree(static_cast<TWinControl&>(*c), {origin.X + c->Left(), origin.Y + c->Top()}, clip, dc, above,
-                  active);
+                  start, active);
     }
 }
 
