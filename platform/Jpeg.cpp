@@ -63,7 +63,8 @@ bool ReadHeader(const std::uint8_t* data, std::size_t size, int* width, int* hei
     return true;
 }
 
-// Decodes into rows (top first) of 24-bit blue-green-red pixels; cmykRow holds width * 4 bytes.
+// Decodes into rows (top first) of 32-bit blue-green-red-pad pixels (the surface's own layout, so
+// drawing a page is a plain copy); cmykRow holds width * 4 bytes.
 bool DecodePixels(const std::uint8_t* data, std::size_t size, std::uint8_t* const* rows, int height,
                   std::uint8_t* cmykRow, char* message) {
     jpeg_decompress_struct cinfo;
@@ -78,7 +79,7 @@ bool DecodePixels(const std::uint8_t* data, std::size_t size, std::uint8_t* cons
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&cinfo);
     const bool inverted = cinfo.saw_Adobe_marker;
     const int width = static_cast<int>(cinfo.output_width);
@@ -95,9 +96,10 @@ bool DecodePixels(const std::uint8_t* data, std::size_t size, std::uint8_t* cons
                     y = 255 - y;
                     k = 255 - k;
                 }
-                row[3 * x] = static_cast<std::uint8_t>(y * k / 255);
-                row[3 * x + 1] = static_cast<std::uint8_t>(m * k / 255);
-                row[3 * x + 2] = static_cast<std::uint8_t>(c * k / 255);
+                row[4 * x] = static_cast<std::uint8_t>(y * k / 255);
+                row[4 * x + 1] = static_cast<std::uint8_t>(m * k / 255);
+                row[4 * x + 2] = static_cast<std::uint8_t>(c * k / 255);
+                row[4 * x + 3] = 0;
             }
         }
     }
@@ -137,7 +139,7 @@ void TJPEGImage::SaveToStream(TStream& stream) {
 const TBitmap& TJPEGImage::Decode() const {
     if (decoded_) return *decoded_;
     auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetPixelFormat(pf32bit);
     if (!Empty()) {
         bitmap->SetSize(data_->width, data_->height);
         std::vector<std::uint8_t*> rows(static_cast<std::size_t>(data_->height));

@@ -9,7 +9,9 @@ namespace platform {
 
 // A JPEG picture decoded by libjpeg-turbo. Loading reads the whole stream and the header
 // (Width and Height known); the pixels are decoded on first draw (or first Bitmap() call) into
-// a 24-bit bitmap. Copies share the loaded bytes. libjpeg errors raise EJPEG with libjpeg's text.
+// a bitmap of 24-bit colour held 32 bits per pixel (blue, green, red, pad: the surface layout, so a
+// page draws as a plain copy). Copies share the loaded bytes. libjpeg errors raise EJPEG with
+// libjpeg's text.
 class TJPEGImage : public TGraphic {
 public:
     TJPEGImage();

@@ -70,11 +70,11 @@ TEST(TJPEGImage, DecodesCloseToTheSource) {
     const TBitmap& b = j.Bitmap();
     ASSERT_EQ(b.Width(), w);
     ASSERT_EQ(b.Height(), h);
-    EXPECT_EQ(b.PixelFormat(), pf24bit);
+    EXPECT_EQ(b.PixelFormat(), pf32bit);
     int worst = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::uint8_t* p = b.ScanLine(y) + 3 * x;  // blue, green, red
+            const std::uint8_t* p = b.ScanLine(y) + 4 * x;  // blue, green, red, pad
             worst = std::max({worst, std::abs(p[2] - Channel(x, y, 0, w, h)), std::abs(p[1] - Channel(x, y, 1, w, h)),
                               std::abs(p[0] - Channel(x, y, 2, w, h))});
         }
