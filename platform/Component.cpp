@@ -82,6 +82,14 @@ void TComponent::FreeComponent(TComponent* component) {
     dying.reset();  // its destructor notifies us (the owner) and subscribers
 }
 
+void TComponent::DestroyComponents() {
+    while (!components_.empty()) {
+        std::unique_ptr<TComponent> last = std::move(components_.back());
+        components_.pop_back();
+        last.reset();
+    }
+}
+
 void TComponent::FreeNotification(TComponent* other) {
     if (!other || other == this) return;
     if (std::find(freeNotifies_.begin(), freeNotifies_.end(), other) == freeNotifies_.end()) {

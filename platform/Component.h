@@ -126,6 +126,9 @@ public:
 
     // Frees an owned component now (removes it from this owner first).
     void FreeComponent(TComponent* component);
+    // Frees every owned component now, last created first (a destructor that needs its own
+    // members while its components go calls this first).
+    void DestroyComponents();
 
     // other is told through Notification(this, opRemove) when this component is destroyed.
     void FreeNotification(TComponent* other);

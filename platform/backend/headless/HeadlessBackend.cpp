@@ -1,14 +1,179 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 
+#include <algorithm>
 #include <condition_variable>
 
+#include "platform/AppHooks.h"
+#include "platform/Bitmap.h"
+
 namespace platform::headless {
+
+namespace {
+
+// Runs one queued call or tick; a failure goes to the application's handler, as the real
+// message loop does.
+void RunGuarded(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (...) {
+        HandleApplicationException(nullptr);
+    }
+}
+
+TRect Union(const TRect& a, const TRect& b) {
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                std::max(a.Bottom, b.Bottom));
+}
+
+unsigned ButtonBit(MouseButton b) {
+    switch (b) {
+        case MouseButton::Left: return kLeft;
+        case MouseButton::Right: return kRight;
+        case MouseButton::Middle: return kMiddle;
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- window
+
+HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, HostWindowClient& client)
+    : backend_(backend), client_(client), self_(std::make_shared<HeadlessWindow*>(this)) {
+    backend_.windows_.push_back(this);
+}
+
+HeadlessWindow::~HeadlessWindow() {
+    *self_ = nullptr;
+    std::erase(backend_.windows_, this);
+}
+
+void HeadlessWindow::SetFixedClientSize(int width, int height, bool minimizeBox, bool maximizeBox) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    minimizeBox_ = minimizeBox;
+    maximizeBox_ = maximizeBox;
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    frame_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+}
+
+void HeadlessWindow::CenterOnScreen() {
+    left_ = (kScreenWidth - width_) / 2;
+    top_ = (kScreenHeight - height_) / 2;
+    centered_ = true;
+}
+
+void HeadlessWindow::Show() {
+    if (visible_) return;
+    visible_ = true;
+    Invalidate(Rect(0, 0, width_, height_));  // the window system exposes it whole
+}
+
+void HeadlessWindow::Present(const TBitmap& surface, const TRect& rect) {
+    ++presentCount_;
+    const TRect r = IntersectRect(rect, Rect(0, 0, std::min(width_, surface.Width()),
+                                              std::min(height_, surface.Height())));
+    presentedRect_ = Union(presentedRect_, r);
+    if (r.IsEmpty() || surface.BitsPerPixel() != 32) return;
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        const std::uint8_t* row = surface.ScanLine(y);
+        for (int x = r.Left; x < r.Right; ++x) {
+            const std::uint8_t* p = row + 4 * x;  // blue, green, red, unused
+            frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
+                RGB(p[2], p[1], p[0]);
+        }
+    }
+}
+
+void HeadlessWindow::Invalidate(const TRect& rect) {
+    pendingPaint_ = Union(pendingPaint_, IntersectRect(rect, Rect(0, 0, width_, height_)));
+    if (visible_ && !pendingPaint_.IsEmpty()) PostPaint();
+}
+
+void HeadlessWindow::PostPaint() {
+    if (paintPosted_) return;
+    paintPosted_ = true;
+    backend_.Post([self = self_] {
+        HeadlessWindow* w = *self;
+        if (!w) return;
+        w->paintPosted_ = false;
+        const TRect r = w->pendingPaint_;
+        w->pendingPaint_ = {};
+        if (w->visible_ && !r.IsEmpty()) w->client_.HostPaint(r);
+    });
+}
+
+std::uint32_t HeadlessWindow::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFF;
+    return frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+}
+
+void HeadlessWindow::ResetPresented() {
+    presentCount_ = 0;
+    presentedRect_ = {};
+}
+
+void HeadlessWindow::Queue(MouseAction action, int x, int y, MouseButton button, unsigned shift) {
+    backend_.Post([self = self_, action, x, y, button, shift] {
+        HeadlessWindow* w = *self;
+        if (!w) return;
+        unsigned bits = shift & ~(kLeft | kRight | kMiddle);
+        if (action == MouseAction::Down || action == MouseAction::DoubleClick) w->held_ |= ButtonBit(button);
+        if (action == MouseAction::Up) w->held_ &= ~ButtonBit(button);
+        bits |= w->held_;
+        w->client_.HostMouse(action, button, bits, x, y);
+    });
+}
+
+void HeadlessWindow::Press(int x, int y, MouseButton button, unsigned shift) {
+    Queue(MouseAction::Down, x, y, button, shift);
+    backend_.ProcessMessages();
+}
+
+void HeadlessWindow::DoubleClick(int x, int y, MouseButton button, unsigned shift) {
+    Queue(MouseAction::DoubleClick, x, y, button, shift);
+    backend_.ProcessMessages();
+}
+
+void HeadlessWindow::Move(int x, int y, unsigned shift) {
+    Queue(MouseAction::Move, x, y, MouseButton::Left, shift);
+    backend_.ProcessMessages();
+}
+
+void HeadlessWindow::Release(int x, int y, MouseButton button, unsigned shift) {
+    Queue(MouseAction::Up, x, y, button, shift);
+    backend_.ProcessMessages();
+}
+
+void HeadlessWindow::Click(int x, int y, MouseButton button) {
+    Queue(MouseAction::Down, x, y, button, 0);
+    Queue(MouseAction::Up, x, y, button, 0);
+    backend_.ProcessMessages();
+}
+
+void HeadlessWindow::Leave() {
+    Queue(MouseAction::Leave, -1, -1);
+    backend_.ProcessMessages();
+}
+
+void HeadlessWindow::RequestClose() {
+    backend_.Post([self = self_] {
+        if (HeadlessWindow* w = *self) w->client_.HostCloseRequest();
+    });
+    backend_.ProcessMessages();
+}
+
+// ---------------------------------------------------------------- backend
 
 HeadlessBackend::HeadlessBackend() : uiThread_(std::this_thread::get_id()) {}
 HeadlessBackend::~HeadlessBackend() = default;
 
-std::unique_ptr<HostWindow> HeadlessBackend::CreateHostWindow(HostWindowClient& /*client*/) {
-    return nullptr;  // windows arrive with the control layer
+std::unique_ptr<HostWindow> HeadlessBackend::CreateHostWindow(HostWindowClient& client) {
+    return std::make_unique<HeadlessWindow>(*this, client);
 }
 
 int HeadlessBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
@@ -39,7 +204,7 @@ void HeadlessBackend::ProcessMessages() {
             fn = std::move(queue_.front());
             queue_.pop_front();
         }
-        fn();
+        RunGuarded(fn);
     }
 }
 
@@ -50,6 +215,10 @@ void HeadlessBackend::Run() {
         if (quitPosted_) {
             quitHandled_ = true;
             break;
+        }
+        if (onIdle_) {
+            RunGuarded(onIdle_);
+            continue;
         }
         // Nothing else can arrive without a screen except posts from other threads.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -64,7 +233,7 @@ void HeadlessBackend::Post(std::function<void()> fn) {
 }
 
 int HeadlessBackend::SetTimer(unsigned intervalMs, std::function<void()> onTick) {
-    if (intervalMs == 0) return 0;
+    if (intervalMs == 0 || refuseTimers_) return 0;
     const int id = nextTimerId_++;
     timers_[id] = Timer{intervalMs, now_ + intervalMs, std::move(onTick)};
     return id;
@@ -87,7 +256,7 @@ void HeadlessBackend::Advance(std::int64_t ms) {
         Timer& t = timers_[next];
         t.due += t.interval;
         auto tick = t.onTick;  // the tick may kill or replace its own timer
-        tick();
+        RunGuarded(tick);
         ProcessMessages();
     }
     now_ = end;

@@ -13,9 +13,84 @@
 
 namespace platform::headless {
 
+class HeadlessBackend;
+
+// A form's window without a screen: it keeps a copy of what the form presented (readable by
+// pixel) and takes synthetic input. Input calls queue the event like a real window system
+// and, unless they are Queue*, run ProcessMessages at once. Held buttons are tracked: presses
+// and moves carry ssLeft / ssRight / ssMiddle for the buttons held, a release the ones still held.
+class HeadlessWindow : public HostWindow {
+public:
+    HeadlessWindow(HeadlessBackend& backend, HostWindowClient& client);
+    ~HeadlessWindow() override;
+
+    void SetCaption(const std::string& caption) override { caption_ = caption; }
+    void SetFixedClientSize(int width, int height, bool minimizeBox, bool maximizeBox) override;
+    void CenterOnScreen() override;
+    void Show() override;
+    void Hide() override { visible_ = false; }
+    bool Visible() const override { return visible_; }
+    void Present(const TBitmap& surface, const TRect& rect) override;
+    void Invalidate(const TRect& rect) override;
+    void SetCursor(CursorShape cursor) override { cursor_ = cursor; }
+
+    // ---- test controls ----
+    const std::string& Caption() const { return caption_; }
+    int ClientWidth() const { return width_; }
+    int ClientHeight() const { return height_; }
+    bool MinimizeBox() const { return minimizeBox_; }
+    bool MaximizeBox() const { return maximizeBox_; }
+    // Window position on the headless screen (kScreenWidth x kScreenHeight); set by CenterOnScreen.
+    int ScreenLeft() const { return left_; }
+    int ScreenTop() const { return top_; }
+    bool Centered() const { return centered_; }
+    CursorShape Cursor() const { return cursor_; }
+    // A presented pixel (0x00BBGGRR), or 0xFFFFFFFF outside the client area.
+    std::uint32_t Pixel(int x, int y) const;
+    // How many Present calls arrived, and the union of their rectangles since ResetPresented.
+    int PresentCount() const { return presentCount_; }
+    TRect PresentedRect() const { return presentedRect_; }
+    void ResetPresented();
+
+    void Press(int x, int y, MouseButton button = MouseButton::Left, unsigned shift = 0);
+    void DoubleClick(int x, int y, MouseButton button = MouseButton::Left, unsigned shift = 0);
+    void Move(int x, int y, unsigned shift = 0);
+    void Release(int x, int y, MouseButton button = MouseButton::Left, unsigned shift = 0);
+    // Press and release at the same point.
+    void Click(int x, int y, MouseButton button = MouseButton::Left);
+    void Leave();
+    // The close box or Alt+F4.
+    void RequestClose();
+    // Queues without running the loop (input that arrives while a handler works).
+    void Queue(MouseAction action, int x, int y, MouseButton button = MouseButton::Left, unsigned shift = 0);
+
+    static constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+
+private:
+    void PostPaint();
+
+    HeadlessBackend& backend_;
+    HostWindowClient& client_;
+    std::shared_ptr<HeadlessWindow*> self_;  // lets queued events notice the window is gone
+    std::string caption_;
+    int width_ = 0, height_ = 0;
+    bool minimizeBox_ = true, maximizeBox_ = true;
+    int left_ = 0, top_ = 0;
+    bool centered_ = false;
+    bool visible_ = false;
+    CursorShape cursor_ = CursorShape::Arrow;
+    std::vector<std::uint32_t> frame_;  // top row first
+    int presentCount_ = 0;
+    TRect presentedRect_;
+    TRect pendingPaint_;
+    bool paintPosted_ = false;
+    unsigned held_ = 0;  // kLeft / kRight / kMiddle
+};
+
 // A backend without a screen, for tests: posted calls queue until ProcessMessages, window
 // timers run on a manual clock (Advance), message boxes answer from a script and record what
-// was asked.
+// was asked, windows are HeadlessWindow. A failure escaping a posted call or a timer tick goes
+// to the application's handler (HandleApplicationException), as in the real message loop.
 class HeadlessBackend : public Backend {
 public:
     HeadlessBackend();
@@ -46,8 +121,16 @@ public:
     void Advance(std::int64_t ms);
     std::int64_t NowMs() const { return now_; }
     bool QuitPosted() const { return quitPosted_; }
+    // While true, SetTimer refuses every timer (returns 0), as a system out of timers does.
+    void RefuseTimers(bool refuse) { refuseTimers_ = refuse; }
+    int TimerCount() const { return static_cast<int>(timers_.size()); }
     // Makes the calling thread the UI thread (the one that created the backend by default).
     void AdoptCurrentThread() { uiThread_ = std::this_thread::get_id(); }
+    // Windows in creation order (destroyed ones removed).
+    const std::vector<HeadlessWindow*>& Windows() const { return windows_; }
+    // Called by Run when the queue is empty and no quit is pending, instead of sleeping; a test
+    // scripts the user there (for example a close request). Runs on the UI thread.
+    void SetIdleHandler(std::function<void()> onIdle) { onIdle_ = std::move(onIdle); }
 
 private:
     int depth_ = 32;
@@ -65,7 +148,11 @@ private:
     };
     std::map<int, Timer> timers_;
     int nextTimerId_ = 1;
+    bool refuseTimers_ = false;
     std::int64_t now_ = 0;
+    std::vector<HeadlessWindow*> windows_;
+    std::function<void()> onIdle_;
+    friend class HeadlessWindow;
 };
 
 } // namespace platform::headless

@@ -1,0 +1,70 @@
+#include "components/ClickWav.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Folders.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Streaming.h"
+
+namespace components {
+
+using namespace platform;
+
+namespace {
+struct Registrar {
+    Registrar() { RegisterClass<TClickWav>("TClickWav"); }
+} registrar;
+} // namespace
+
+void TClickWav::SetMPlayer(TMediaPlayer* player) {
+    if (!player) return;
+    if (FMPlayer) FMPlayer->RemoveFreeNotification(this);
+    FMPlayer = player;
+    FMPlayer->FreeNotification(this);
+    if (!Designing()) OpenDevice();
+}
+
+void TClickWav::OpenDevice() {
+    if (!FMPlayer) return;
+    // The system folder's file, found regardless of the case of its name on disk.
+    const std::string path = ResolveCaseInsensitive(SystemDir() + "/CLICKWAV.DAT");
+    try {
+        FMPlayer->SetWait(true);
+        FMPlayer->Close();
+        FMPlayer->SetDeviceType(dtWaveAudio);
+        FMPlayer->SetFileName(path);
+        FMPlayer->SetWait(true);
+        FMPlayer->Open();
+    } catch (const EMCIDeviceError&) {
+        FMPlayer->Close();
+    }
+}
+
+void TClickWav::Play() {
+    // No player bound yet: nothing to play (the form binds one before any click).
+    if (!FMPlayer) return;
+    if (FMPlayer->Mode() == mpStopped) FMPlayer->Play();
+}
+
+void TClickWav::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == FMPlayer) FMPlayer = nullptr;
+}
+
+bool TClickWav::ReadProperty(std::string_view name, TReader& reader) {
+    if (name == "MPlayer") {
+        reader.ReadReference([this](TComponent* c) {
+            auto* player = dynamic_cast<TMediaPlayer*>(c);
+            if (!player) throw EReadError("MPlayer: " + c->Name() + " is not a TMediaPlayer");
+            SetMPlayer(player);
+        });
+        return true;
+    }
+    return TComponent::ReadProperty(name, reader);
+}
+
+void TClickWav::WriteProperties(TWriter& writer) {
+    TComponent::WriteProperties(writer);
+    writer.WriteReference("MPlayer", FMPlayer);
+}
+
+} // namespace components

@@ -1,0 +1,36 @@
+#pragma once
+#include "platform/Component.h"
+
+namespace platform {
+class TMediaPlayer;
+}
+
+namespace components {
+
+// Plays the click sound "CLICKWAV.DAT" of the system folder through a media player on the form.
+// Binding the player opens the sound at once; a sound that cannot be opened leaves the player
+// closed and every later Play silent, without a message.
+class TClickWav : public platform::TComponent {
+public:
+    using TComponent::TComponent;
+    const char* ClassName() const override { return "TClickWav"; }
+
+    platform::TMediaPlayer* MPlayer() const { return FMPlayer; }
+    // Binds the player (none keeps the current one) and, outside the designer, opens the sound.
+    void SetMPlayer(platform::TMediaPlayer* player);
+    void OpenDevice();
+    // Plays the sound from the start when the player is stopped; otherwise does nothing, so a
+    // click during playback neither restarts nor overlaps it.
+    void Play();
+
+    bool ReadProperty(std::string_view name, platform::TReader& reader) override;
+    void WriteProperties(platform::TWriter& writer) override;
+
+protected:
+    void Notification(platform::TComponent* component, platform::TOperation operation) override;
+
+private:
+    platform::TMediaPlayer* FMPlayer = nullptr;  // not owned
+};
+
+} // namespace components

@@ -1,0 +1,561 @@
+#include "gif/GIFImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "gif/Lzw.h"
+#include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
+#include "platform/Folders.h"
+#include "platform/Streaming.h"
+
+namespace gif {
+
+using platform::TBitmap;
+using platform::TMemoryStream;
+using platform::TStream;
+
+namespace {
+
+const bool kRegistered = (platform::RegisterClass<TGIFImage>("TGIFImage"), true);
+
+const std::vector<platform::TEnumName> kPriorities = {
+    {platform::tpIdle, "tpIdle"},       {platform::tpLowest, "tpLowest"},   {platform::tpLower, "tpLower"},
+    {platform::tpNormal, "tpNormal"},   {platform::tpHigher, "tpHigher"},   {platform::tpHighest, "tpHighest"},
+    {platform::tpTimeCritical, "tpTimeCritical"}};
+
+int Le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+
+// Skips data sub-blocks up to the zero length; a length byte past the end counts as zero.
+void SkipSubBlocks(TMemoryStream& s) {
+    const auto size = static_cast<std::size_t>(s.Size());
+    const auto pos = static_cast<std::size_t>(s.Position());
+    s.SetPosition(static_cast<std::int64_t>(LzwDecoder::SkipSubBlocks({s.Memory(), size}, std::min(pos, size))));
+}
+
+// Reads one length byte; 0 when the stream has ended.
+std::uint8_t ReadLength(TStream& s) {
+    std::uint8_t n = 0;
+    s.Read(&n, 1);
+    return n;
+}
+
+// Moves forward by count bytes, at most to the end.
+void Skip(TMemoryStream& s, std::size_t count) {
+    const std::int64_t size = s.Size();
+    s.SetPosition(std::min(size, s.Position() + static_cast<std::int64_t>(count)));
+}
+
+} // namespace
+
+// ---- TGIFFrame ----
+
+TGIFFrame::TGIFFrame(TGIFImage* image) : Image(image), Bitmap(std::make_unique<TBitmap>()) {}
+
+TGIFFrame::~TGIFFrame() {
+    Mask.reset();
+    SaveMask.reset();
+    SaveBitmap.reset();
+    ownPalette_.reset();
+    Bitmap.reset();
+}
+
+// ---- TGIFImage ----
+
+TGIFImage::TGIFImage(platform::TComponent* owner)
+    : TGIFImageBase(owner), decoder_(std::make_unique<LzwDecoder>()) {
+    SetBounds(Left(), Top(), 105, 105);
+    SetControlStyle(ControlStyle() - platform::TControlStyle{platform::csOpaque} +
+                    platform::TControlStyle{platform::csReplicatable});
+}
+
+TGIFImage::~TGIFImage() {
+    Clear();
+    FStillBitmap.reset();
+    FScreenMask.reset();
+    FScreenBuffer.reset();
+}
+
+TGIFFrame* TGIFImage::Frames(int index) const {
+    if (index < 1 || index > kMaxFrames) return nullptr;
+    return FFrames[static_cast<std::size_t>(index - 1)].get();
+}
+
+// ---- loading ----
+
+bool TGIFImage::LoadFromFile(const std::string& fileName) {
+    const std::string path = platform::ResolveCaseInsensitive(fileName);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        FLastError = geFileNotFound;
+        return false;
+    }
+    FWorkStream.LoadFromFile(path);
+    try {
+        if (!ParseStream()) platform::Abort();
+    } catch (const platform::Exception&) {
+        Reset();
+        return false;
+    }
+    FLastError = geNone;
+    return true;
+}
+
+bool TGIFImage::LoadFromStream(TStream& stream) {
+    FWorkStream.LoadFromStream(stream);
+    try {
+        if (!ParseStream()) platform::Abort();
+    } catch (const platform::Exception&) {
+        Reset();
+        return false;
+    }
+    FLastError = geNone;
+    return true;
+}
+
+void TGIFImage::Clear() {
+    FEmpty = true;
+    SetTimerEnabled(false);
+    for (int i = kMaxFrames; i >= 1; --i) FFrames[static_cast<std::size_t>(i - 1)].reset();
+    FDataStream.Clear();
+    FWorkStream.SetPosition(0);
+    FFrameCount = 0;
+    FCurrentFrame = 1;
+    FLoopCount = 1;
+    FLoopsDone = 1;
+    FFirstTick = true;
+    FKeepOnProcessing = true;
+    FColorBits = 0;
+    FAnyTransparent = false;
+    FStillBitmap.reset();
+}
+
+void TGIFImage::Reset() {
+    Clear();
+    FScreenMask.reset();
+    FScreenBuffer.reset();
+    UpdateOpacity();
+    Invalidate();
+}
+
+TBitmap* TGIFImage::GetStillBitmap() {
+    if (FEmpty || FFrameCount == 0) return nullptr;
+    if (!FStillBitmap) {
+        FStillBitmap = std::make_unique<TBitmap>();
+        FStillBitmap->Assign(FFrames[0]->Bitmap.get());
+    }
+    return FStillBitmap.get();
+}
+
+void TGIFImage::Progress() {
+    if (!OnProgress) return;
+    const std::int64_t pos = FWorkStream.Position();
+    const std::int64_t size = FWorkStream.Size();
+    const int percent = size > 0 ? static_cast<int>(std::nearbyint(100.0 * static_cast<double>(pos) / static_cast<double>(size))) : 0;
+    OnProgress(this, static_cast<int>(pos), static_cast<int>(size), percent, FKeepOnProcessing);
+    if (!FKeepOnProcessing) {
+        FLastError = geAborted;
+        platform::Abort();
+    }
+}
+
+void TGIFImage::Changing() {
+    if (OnChanging) OnChanging(this);
+}
+
+void TGIFImage::Change() {
+    if (OnChange) OnChange(this);
+}
+
+bool TGIFImage::ParseStream() {
+    FLastError = geInvalidData;
+    Clear();
+    std::uint8_t control[6] = {};  // the graphic-control record kept until the next image
+    FDataStream.LoadFromStream(FWorkStream);
+    totalFramePixels_ = 0;
+    if (FWorkStream.Size() == 0) {
+        FLastError = geEmptyStream;
+        return false;
+    }
+    // From here on the work bytes go on every way out.
+    struct EmptyOnExit {
+        TMemoryStream& s;
+        ~EmptyOnExit() { s.SetSize(0); }
+    } emptyOnExit{FWorkStream};
+
+    TMemoryStream& ws = FWorkStream;
+    ws.SetPosition(0);
+    std::uint8_t header[6];
+    ws.ReadBuffer(header, 6);
+    if (header[0] != 'G' || header[1] != 'I' || header[2] != 'F') return false;
+    FVersion = header[4] == '9' ? gvGIF89a : gvGIF87a;
+
+    std::uint8_t lsd[7];
+    ws.ReadBuffer(lsd, 7);
+    if (lsd[4] & 0x80) {
+        FColorBits = (lsd[4] & 7) + 1;
+        const std::size_t bytes = std::size_t{3} << FColorBits;
+        ws.ReadBuffer(FGlobalPalette.data(), bytes);
+        // Entries past the file's table are only reached by frames counted with a larger
+        // local table; they read as black.
+        std::fill(FGlobalPalette.begin() + static_cast<std::ptrdiff_t>(bytes), FGlobalPalette.end(), 0);
+    } else {
+        FGlobalPalette.fill(0);
+    }
+
+    std::uint8_t intro[2] = {};
+    while (ws.Position() < ws.Size()) {
+        Progress();
+        ws.Read(intro, 2);  // a short read at the very end keeps the old second byte
+        if (intro[0] == 0x21) {
+            switch (intro[1]) {
+            case 0x01: {  // plain text: its header block, then its text sub-blocks
+                Skip(ws, ReadLength(ws));
+                SkipSubBlocks(ws);
+                break;
+            }
+            case 0xF9:  // graphic control: the record as read, its block size unchecked
+                ws.Read(control, 6);
+                break;
+            case 0xFE:  // comment
+                SkipSubBlocks(ws);
+                break;
+            case 0xFF: {  // application: identifier and authentication code, then data
+                std::uint8_t id[256] = {};
+                ws.Read(id, ReadLength(ws));
+                std::uint8_t n = ReadLength(ws);
+                if (std::memcmp(id, "NETSCAPE", 8) == 0 && std::memcmp(id + 8, "2.0", 3) == 0) {
+                    std::uint8_t block[256] = {};
+                    ws.Read(block, n);
+                    FLoopCount = Le16(block + 1);
+                    n = ReadLength(ws);
+                }
+                if (n != 0) {
+                    Skip(ws, n);
+                    SkipSubBlocks(ws);
+                }
+                break;
+            }
+            default:  // unknown extension: its sub-blocks are skipped like a comment's
+                SkipSubBlocks(ws);
+                break;
+            }
+        } else if (intro[0] == 0x2C) {
+            ws.Seek(-2, platform::SeekOrigin::Current);
+            if (FFrameCount == kMaxFrames) break;
+            ++FFrameCount;
+            auto& slot = FFrames[static_cast<std::size_t>(FFrameCount - 1)];
+            slot = std::make_unique<TGIFFrame>(this);
+            if (!ReadImageBlock(*slot, ws, FGlobalPalette.data(), control)) {
+                ws.Seek(0, platform::SeekOrigin::End);
+                Progress();
+                return false;
+            }
+            FColorBits = std::max(FColorBits, slot->ColorBits);
+            FAnyTransparent = FAnyTransparent || slot->Transparent;
+            if (FFirstImageOnly) {
+                ws.Seek(0, platform::SeekOrigin::End);
+                break;
+            }
+            std::memset(control, 0, sizeof control);
+        } else if (intro[0] == 0x3B) {
+            break;
+        }
+    }
+
+    Progress();
+    // The logical screen covers every frame.
+    long long sw = Le16(lsd), sh = Le16(lsd + 2);
+    for (int i = 0; i < FFrameCount; ++i) {
+        const TGIFFrame& f = *FFrames[static_cast<std::size_t>(i)];
+        sw = std::max<long long>(sw, f.Left + f.Width);
+        sh = std::max<long long>(sh, f.Top + f.Height);
+    }
+    if (static_cast<unsigned long long>(sw * sh) > maxScreenPixels_) return false;
+    FScreenWidth = static_cast<int>(sw);
+    FScreenHeight = static_cast<int>(sh);
+
+    FScreenBuffer = std::make_unique<TBitmap>();
+    FScreenBuffer->SetSize(FScreenWidth, FScreenHeight);  // new pixels are black
+    if (FAutoSize) SetBounds(Left(), Top(), FScreenWidth, FScreenHeight);
+    FMultiFrame = FFrameCount > 1;
+    FEmpty = false;
+    UpdateOpacity();
+    FScreenMask.reset();
+    if (FAnyTransparent) {
+        FScreenMask = std::make_unique<TBitmap>();
+        FScreenMask->SetPixelFormat(platform::pf1bit);
+        FScreenMask->SetSize(FScreenWidth, FScreenHeight);
+        if (FScreenHeight > 0 && FScreenWidth > 0)
+            std::memset(FScreenMask->ScanLine(FScreenHeight - 1), 0xFF,
+                        static_cast<std::size_t>(FScreenMask->RowStride()) * static_cast<std::size_t>(FScreenHeight));
+    }
+    SetTimerInterval(1);
+    Changing();
+    DrawFrame();
+    Change();
+    FLastError = geNone;
+    Invalidate();
+    return true;
+}
+
+// Reports decoding progress at the reader's position in the work stream.
+class TGIFImage::DecodeProgress : public LzwProgress {
+public:
+    DecodeProgress(TGIFImage& image, std::int64_t base) : image_(image), base_(base) {}
+    void Report(std::size_t sourcePos) override {
+        image_.FWorkStream.SetPosition(base_ + static_cast<std::int64_t>(sourcePos));
+        image_.Progress();
+    }
+
+private:
+    TGIFImage& image_;
+    std::int64_t base_;
+};
+
+bool TGIFImage::ReadImageBlock(TGIFFrame& frame, TMemoryStream& stream, const std::uint8_t* globalPalette,
+                               const std::uint8_t* control) {
+    FLastError = geInvalidData;
+    std::uint8_t d[10];
+    stream.ReadBuffer(d, 10);
+    frame.Left = Le16(d + 1);
+    frame.Top = Le16(d + 3);
+    frame.Width = Le16(d + 5);
+    frame.Height = Le16(d + 7);
+    if (frame.Width == 0 || frame.Height == 0) return false;
+    const std::size_t pixels = static_cast<std::size_t>(frame.Width) * static_cast<std::size_t>(frame.Height);
+    if (pixels > maxFramePixels_ || totalFramePixels_ + pixels > maxTotalFramePixels_) return false;
+    totalFramePixels_ += pixels;
+
+    const std::uint8_t packed = d[9];
+    if (packed & 0x80) {
+        frame.OwnPalette = true;
+        frame.ColorBits = (packed & 7) + 1;
+        frame.ownPalette_ = std::make_unique<std::array<std::uint8_t, 768>>();
+        frame.ownPalette_->fill(0);
+        stream.Read(frame.ownPalette_->data(), std::size_t{3} << frame.ColorBits);  // a short table stays 0
+        frame.Palette = frame.ownPalette_->data();
+    } else {
+        frame.OwnPalette = false;
+        frame.Palette = globalPalette;
+        frame.ColorBits = 0;
+    }
+    frame.Interlaced = (packed & 0x40) != 0;
+
+    const int disposal = (control[1] >> 2) & 7;
+    frame.Disposal = static_cast<std::uint8_t>(disposal > 3 ? 2 : disposal);
+    frame.Delay = Le16(control + 2) * 10;
+    frame.Transparent = (control[1] & 1) != 0 && FVersion == gvGIF89a;
+    frame.TransparentIndex = control[4];
+
+    if (frame.Disposal == 3) {
+        frame.SaveBitmap = std::make_unique<TBitmap>();
+        frame.SaveBitmap->SetSize(frame.Width, frame.Height);
+        frame.SaveMask = std::make_unique<TBitmap>();
+        frame.SaveMask->SetPixelFormat(platform::pf1bit);
+        frame.SaveMask->SetSize(frame.Width, frame.Height);
+    }
+
+    const int count = 1 << (frame.OwnPalette ? frame.ColorBits : FColorBits);
+    const std::span<std::uint8_t> pixelBits =
+        BuildFrameBitmap(*frame.Bitmap, frame.Width, frame.Height, 8, frame.Palette, count);
+    std::span<std::uint8_t> maskBits;
+    if (frame.Transparent) {
+        frame.Mask = std::make_unique<TBitmap>();
+        maskBits = BuildFrameBitmap(*frame.Mask, frame.Width, frame.Height, 1, nullptr, 2);
+    }
+
+    const LzwImage image{frame.Width, frame.Height, frame.Interlaced, frame.Transparent, frame.TransparentIndex};
+    const std::int64_t base = stream.Position();
+    const std::size_t size = static_cast<std::size_t>(stream.Size());
+    const std::size_t start = std::min(static_cast<std::size_t>(base), size);
+    const std::span<const std::uint8_t> source(stream.Memory() + start, size - start);
+    DecodeProgress progress(*this, base);
+    const LzwResult result = decoder_->Decode(source, image, pixelBits, maskBits, OnProgress ? &progress : nullptr);
+    std::size_t end = start + result.consumed;
+    // Refused image data is passed over as whole sub-blocks, so the blocks after it are found.
+    if (result.refused) end = LzwDecoder::SkipSubBlocks({stream.Memory(), size}, end);
+    stream.SetPosition(static_cast<std::int64_t>(end));
+    return true;
+}
+
+std::span<std::uint8_t> TGIFImage::BuildFrameBitmap(TBitmap& target, int width, int height, int bitsPerPixel,
+                                                     const std::uint8_t* palette, int count) {
+    // The same bitmap as a bottom-up BMP with this colour table would give, built in place.
+    if (bitsPerPixel == 1) {
+        target.SetPixelFormat(platform::pf1bit);
+    } else {
+        target.SetPixelFormat(platform::pf8bit);
+        std::vector<platform::TRGBQuad> table(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            table[static_cast<std::size_t>(i)] = {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
+        target.SetColorTable(std::move(table));
+    }
+    target.SetSize(width, height);
+    std::uint8_t* bits = target.ScanLine(height - 1);
+    return {bits, static_cast<std::size_t>(target.RowStride()) * static_cast<std::size_t>(height)};
+}
+
+// ---- copying and storage ----
+
+void TGIFImage::AssignTo(platform::TPersistent* dest) const {
+    if (auto* bitmap = dynamic_cast<TBitmap*>(dest)) {
+        bitmap->Assign(const_cast<TGIFImage*>(this)->GetStillBitmap());
+        return;
+    }
+    TGIFImageBase::AssignTo(dest);
+}
+
+void TGIFImage::Assign(const platform::TPersistent* source) {
+    if (!source) {
+        Reset();
+        return;
+    }
+    if (auto* other = dynamic_cast<const TGIFImage*>(source)) {
+        if (other->FEmpty) {
+            Reset();
+            return;
+        }
+        // The load copies the source's bytes before parsing, so this may be the source too.
+        LoadFromStream(const_cast<TGIFImage*>(other)->FDataStream);
+        return;
+    }
+    TGIFImageBase::Assign(source);
+}
+
+void TGIFImage::ReadData(TStream& stream) {
+    const std::int32_t count = stream.ReadInt32();
+    FDataStream.Clear();
+    if (count > 0) FDataStream.CopyFrom(stream, count);
+}
+
+void TGIFImage::WriteData(TStream& stream) {
+    stream.WriteInt32(static_cast<std::int32_t>(FDataStream.Size()));
+    FDataStream.SaveToStream(stream);
+}
+
+void TGIFImage::DefineProperties(platform::TFiler& filer) {
+    TGIFImageBase::DefineProperties(filer);
+    filer.DefineBinaryProperty(
+        "Data", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, FDataStream.Size() > 0);
+}
+
+void TGIFImage::Loaded() {
+    TGIFImageBase::Loaded();
+    if (FDataStream.Size() > 0) LoadFromStream(FDataStream);
+}
+
+bool TGIFImage::ReadProperty(std::string_view name, platform::TReader& r) {
+    if (name == "Animate") SetAnimate(r.ReadBoolean());
+    else if (name == "AutoSize") SetAutoSize(r.ReadBoolean());
+    else if (name == "Center") SetCenter(r.ReadBoolean());
+    else if (name == "DoubleBuffered") SetDoubleBuffered(r.ReadBoolean());
+    else if (name == "FirstImageOnly") SetFirstImageOnly(r.ReadBoolean());
+    else if (name == "Loop") SetLoop(r.ReadBoolean());
+    else if (name == "Opaque") SetOpaque(r.ReadBoolean());
+    else if (name == "Speed") SetSpeed(r.ReadInt32());
+    else if (name == "Stretch") SetStretch(r.ReadBoolean());
+    else if (name == "StretchRatio") SetStretchRatio(r.ReadBoolean());
+    else if (name == "Tile") SetTile(r.ReadBoolean());
+    else if (name == "Threaded") SetThreaded(r.ReadBoolean());
+    else if (name == "ThreadPriority") SetThreadPriority(static_cast<platform::TThreadPriority>(r.ReadEnum(kPriorities)));
+    else if (name == "Visible") SetGIFVisible(r.ReadBoolean());
+    else if (name == "OnChanging") r.ReadEvent(OnChanging);
+    else if (name == "OnChange") r.ReadEvent(OnChange);
+    else if (name == "OnProgress") r.ReadEvent(OnProgress);
+    else if (name == "OnWrapAnimation") r.ReadEvent(OnWrapAnimation);
+    else return TGIFImageBase::ReadProperty(name, r);
+    return true;
+}
+
+void TGIFImage::WriteProperties(platform::TWriter& w) {
+    TGIFImageBase::WriteProperties(w);
+    if (FAnimate) w.WriteBoolean("Animate", true);
+    if (FAutoSize) w.WriteBoolean("AutoSize", true);
+    if (FCenter) w.WriteBoolean("Center", true);
+    if (!FDoubleBuffered) w.WriteBoolean("DoubleBuffered", false);
+    if (FFirstImageOnly) w.WriteBoolean("FirstImageOnly", true);
+    if (FLoop) w.WriteBoolean("Loop", true);
+    if (FOpaque) w.WriteBoolean("Opaque", true);
+    if (FSpeed != 100) w.WriteInteger("Speed", FSpeed);
+    if (FStretch) w.WriteBoolean("Stretch", true);
+    if (FStretchRatio) w.WriteBoolean("StretchRatio", true);
+    if (FTile) w.WriteBoolean("Tile", true);
+    if (!FThreaded) w.WriteBoolean("Threaded", false);
+    if (FThreadPriority != platform::tpNormal) w.WriteEnum("ThreadPriority", FThreadPriority, kPriorities);
+    if (!FVisible) w.WriteBoolean("Visible", false);
+    w.WriteEvent("OnChanging", OnChanging);
+    w.WriteEvent("OnChange", OnChange);
+    w.WriteEvent("OnProgress", OnProgress);
+    w.WriteEvent("OnWrapAnimation", OnWrapAnimation);
+}
+
+// ---- display properties: stored here, their effects belong to the display side ----
+
+void TGIFImage::SetAnimate(bool value) {
+    if (value == FAnimate) return;
+    FAnimate = value;
+    FLoopsDone = 1;
+}
+
+void TGIFImage::SetAutoSize(bool value) {
+    if (value == FAutoSize) return;
+    FAutoSize = value;
+    if (FAutoSize && !FEmpty) SetBounds(Left(), Top(), FScreenWidth, FScreenHeight);
+}
+
+void TGIFImage::SetCenter(bool value) {
+    if (value == FCenter) return;
+    FCenter = value;
+    Invalidate();
+}
+
+void TGIFImage::SetCurrentFrame(int value) {
+    if (value == FCurrentFrame) return;
+    FCurrentFrame = value;
+}
+
+void TGIFImage::SetLoop(bool value) {
+    if (value == FLoop) return;
+    FLoop = value;
+}
+
+void TGIFImage::SetOpaque(bool value) {
+    if (value == FOpaque) return;
+    FOpaque = value;
+    Invalidate();
+}
+
+void TGIFImage::SetSpeed(int value) {
+    if (value == FSpeed) return;
+    FSpeed = value;
+}
+
+void TGIFImage::SetStretch(bool value) {
+    if (value == FStretch) return;
+    FStretch = value;
+    Invalidate();
+}
+
+void TGIFImage::SetStretchRatio(bool value) {
+    if (value == FStretchRatio) return;
+    FStretchRatio = value;
+    Invalidate();
+}
+
+void TGIFImage::SetTile(bool value) {
+    if (value == FTile) return;
+    FTile = value;
+    Invalidate();
+}
+
+void TGIFImage::SetGIFVisible(bool value) {
+    if (value == FVisible) return;
+    FVisible = value;
+    Invalidate();
+}
+
+} // namespace gif

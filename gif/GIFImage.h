@@ -1,0 +1,265 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Controls.h"
+#include "platform/Stream.h"
+#include "platform/Thread.h"
+
+namespace platform {
+class TBitmap;
+}
+
+namespace gif {
+
+class LzwDecoder;
+class TGIFImage;
+
+#if ORV_GIF_CONTROL_BASE
+using TGIFImageBase = platform::TGraphicControl;
+#else
+// Stand-in for the platform's graphic control while its implementation is not built: the
+// members the reader uses, without painting. ORV_GIF_CONTROL_BASE switches to the real one.
+class TGIFImageBase : public platform::TComponent {
+public:
+    using platform::TComponent::TComponent;
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    virtual void SetBounds(int left, int top, int width, int height) {
+        left_ = left, top_ = top, width_ = width, height_ = height;
+    }
+    virtual void Invalidate() {}
+    platform::TControlStyle ControlStyle() const { return style_; }
+    void SetControlStyle(platform::TControlStyle style) { style_ = style; }
+
+private:
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    platform::TControlStyle style_{platform::csCaptureMouse, platform::csClickEvents, platform::csDoubleClicks};
+};
+#endif
+
+enum TGIFVersion { gvGIF87a, gvGIF89a };
+
+// LastError values.
+inline constexpr std::uint8_t geNone = 0;         // success
+inline constexpr std::uint8_t geAborted = 1;      // an OnProgress handler stopped the load
+inline constexpr std::uint8_t geEmptyStream = 2;  // the stream had no bytes
+inline constexpr std::uint8_t geInvalidData = 3;  // not a loadable GIF, or reading failed
+inline constexpr std::uint8_t geFrameRange = 5;   // a frame number outside 1..FrameCount
+inline constexpr std::uint8_t geFileNotFound = 7; // LoadFromFile of a missing name
+
+// Limits on what a file may make the component allocate. A frame larger than kMaxFramePixels,
+// frames adding up to more than kMaxTotalFramePixels, or a logical screen larger than
+// kMaxScreenPixels fail the load as invalid data (geInvalidData, component reset).
+inline constexpr std::size_t kMaxFramePixels = std::size_t{1} << 26;       // e.g. 8192 x 8192
+inline constexpr std::size_t kMaxTotalFramePixels = std::size_t{1} << 28;  // all frames of a file
+inline constexpr std::size_t kMaxScreenPixels = std::size_t{1} << 26;      // the 32-bit screen bitmap
+
+using TProgressEvent = platform::TEvent<void(platform::TObject* Sender, int BytesProcessed, int BytesToProcess,
+                                             int PercentageProcessed, bool& KeepOnProcessing)>;
+
+// One image of a GIF file: its place on the logical screen, timing, palette and bitmaps.
+class TGIFFrame : public platform::TObject {
+public:
+    explicit TGIFFrame(TGIFImage* image);
+    ~TGIFFrame() override;
+    TGIFFrame(const TGIFFrame&) = delete;
+    TGIFFrame& operator=(const TGIFFrame&) = delete;
+    const char* ClassName() const override { return "TGIFFrame"; }
+
+    int Left = 0, Top = 0;
+    int Width = 0, Height = 0;
+    TGIFImage* Image;
+    int ColorBits = 0;  // local colour table exponent 1..8; 0 with the global table
+    int Delay = 0;      // milliseconds
+    std::uint8_t Disposal = 0;
+    bool OwnPalette = false;
+    bool Interlaced = false;
+    bool Transparent = false;
+    std::uint8_t TransparentIndex = 0;
+    // 256 RGB entries: the frame's own block or the image's GlobalPalette.
+    const std::uint8_t* Palette = nullptr;
+    std::unique_ptr<platform::TBitmap> Bitmap;      // 8 bits per pixel, frame-sized
+    std::unique_ptr<platform::TBitmap> Mask;        // 1 bit, white where transparent; Transparent only
+    std::unique_ptr<platform::TBitmap> SaveBitmap;  // disposal method 3 only
+    std::unique_ptr<platform::TBitmap> SaveMask;    // disposal method 3 only, monochrome
+
+private:
+    friend class TGIFImage;
+    std::unique_ptr<std::array<std::uint8_t, 768>> ownPalette_;
+};
+
+// The GIF control. This part reads GIF files (87a and 89a) into frames with 8-bit bitmaps and
+// masks, hands out a still bitmap of frame 1 and stores the file in a form's layout as "Data".
+// Loads never raise for bad data: they return false and leave a status in LastError.
+// UI thread only.
+class TGIFImage : public TGIFImageBase {
+public:
+    static constexpr int kMaxFrames = 256;
+
+    explicit TGIFImage(platform::TComponent* owner);
+    ~TGIFImage() override;
+    const char* ClassName() const override { return "TGIFImage"; }
+
+    // Loads a GIF, replacing the current one. A missing file: geFileNotFound, nothing changed.
+    // A file that cannot be opened or read raises the toolkit's file error.
+    bool LoadFromFile(const std::string& fileName);
+    // Loads from the stream's first byte whatever its position; it ends at the stream's end.
+    bool LoadFromStream(platform::TStream& stream);
+    // Discards all frames and load state (the screen bitmaps stay).
+    void Clear();
+    // Clear, then the screen bitmaps too: an empty control.
+    void Reset();
+    // Frame 1's bitmap (8 bits, its colour table, frame-sized), owned by the component until
+    // the next Clear; nullptr when nothing is loaded.
+    platform::TBitmap* GetStillBitmap();
+
+    // No source or an empty TGIFImage: Reset. Another TGIFImage: load its data.
+    void Assign(const platform::TPersistent* source) override;
+    void DefineProperties(platform::TFiler& filer) override;
+    void Loaded() override;
+    bool ReadProperty(std::string_view name, platform::TReader& reader) override;
+    void WriteProperties(platform::TWriter& writer) override;
+
+    // ---- decoded image ----
+    bool MultiFrame() const { return FMultiFrame; }
+    bool Empty() const { return FEmpty; }
+    int ScreenWidth() const { return FScreenWidth; }
+    int ScreenHeight() const { return FScreenHeight; }
+    int FrameCount() const { return FFrameCount; }
+    int LoopCount() const { return FLoopCount; }
+    bool AnyTransparent() const { return FAnyTransparent; }
+    TGIFVersion Version() const { return FVersion; }
+    int ColorBits() const { return FColorBits; }
+    const std::array<std::uint8_t, 768>& GlobalPalette() const { return FGlobalPalette; }
+    // Frame index (1..kMaxFrames), or nullptr for an empty slot or a number out of range.
+    TGIFFrame* Frames(int index) const;
+    std::uint8_t LastError() const { return FLastError; }
+    bool KeepOnProcessing() const { return FKeepOnProcessing; }
+    platform::TBitmap* ScreenBuffer() const { return FScreenBuffer.get(); }
+    platform::TBitmap* ScreenMask() const { return FScreenMask.get(); }
+    platform::TMemoryStream& DataStream() { return FDataStream; }
+    int CurrentFrame() const { return FCurrentFrame; }
+
+    // ---- published properties (display side) ----
+    bool Animate() const { return FAnimate; }
+    void SetAnimate(bool value);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool value);
+    bool Center() const { return FCenter; }
+    void SetCenter(bool value);
+    void SetCurrentFrame(int value);
+    bool DoubleBuffered() const { return FDoubleBuffered; }
+    void SetDoubleBuffered(bool value) { FDoubleBuffered = value; }
+    bool FirstImageOnly() const { return FFirstImageOnly; }
+    void SetFirstImageOnly(bool value) { FFirstImageOnly = value; }
+    bool Loop() const { return FLoop; }
+    void SetLoop(bool value);
+    bool Opaque() const { return FOpaque; }
+    void SetOpaque(bool value);
+    int Speed() const { return FSpeed; }
+    void SetSpeed(int value);
+    bool Stretch() const { return FStretch; }
+    void SetStretch(bool value);
+    bool StretchRatio() const { return FStretchRatio; }
+    void SetStretchRatio(bool value);
+    bool Tile() const { return FTile; }
+    void SetTile(bool value);
+    bool Threaded() const { return FThreaded; }
+    void SetThreaded(bool value) { FThreaded = value; }
+    platform::TThreadPriority ThreadPriority() const { return FThreadPriority; }
+    void SetThreadPriority(platform::TThreadPriority value) { FThreadPriority = value; }
+    // The control's own visibility flag (the platform's stays as it is).
+    bool GIFVisible() const { return FVisible; }
+    void SetGIFVisible(bool value);
+
+    // Lowers or raises the allocation limits for this component (defaults: the k... constants).
+    void SetPixelLimits(std::size_t framePixels, std::size_t totalFramePixels, std::size_t screenPixels) {
+        maxFramePixels_ = framePixels;
+        maxTotalFramePixels_ = totalFramePixels;
+        maxScreenPixels_ = screenPixels;
+    }
+
+    platform::TNotifyEvent OnChanging;
+    platform::TNotifyEvent OnChange;
+    TProgressEvent OnProgress;
+    platform::TNotifyEvent OnWrapAnimation;
+
+protected:
+    void AssignTo(platform::TPersistent* dest) const override;
+
+    virtual void ReadData(platform::TStream& stream);
+    virtual void WriteData(platform::TStream& stream);
+    // Parses WorkStream (filled by the load operations) into frames.
+    virtual bool ParseStream();
+    virtual void Changing();
+    virtual void Change();
+    // Reports the position in WorkStream to OnProgress; raises EAbort when the handler asks to stop.
+    virtual void Progress();
+
+    // Reads one image (descriptor through image data) into frame; false for a zero width or
+    // height, or a size over the limits.
+    bool ReadImageBlock(TGIFFrame& frame, platform::TMemoryStream& stream, const std::uint8_t* globalPalette,
+                        const std::uint8_t* control);
+    // Makes target an image of width x height at 1 or 8 bits per pixel with the given colour
+    // table (RGB triples, count entries; a 1-bit target gets black and white) and zero pixels;
+    // returns its whole pixel array, bottom row first, for the decoder to fill.
+    std::span<std::uint8_t> BuildFrameBitmap(platform::TBitmap& target, int width, int height, int bitsPerPixel,
+                                             const std::uint8_t* palette, int count);
+
+    // Display side, called by the reader at the end of a load.
+    virtual void UpdateOpacity() {}
+    virtual void DrawFrame() {}
+    virtual void SetTimerInterval(int /*milliseconds*/) {}
+    virtual void SetTimerEnabled(bool /*enabled*/) {}
+
+private:
+    class DecodeProgress;
+
+    bool FMultiFrame = false;
+    bool FAnimate = false;
+    bool FAutoSize = false;
+    std::unique_ptr<platform::TBitmap> FStillBitmap;
+    bool FCenter = false;
+    int FCurrentFrame = 0;
+    platform::TMemoryStream FDataStream;
+    bool FDoubleBuffered = true;
+    bool FEmpty = true;
+    bool FFirstImageOnly = false;
+    int FScreenWidth = 0, FScreenHeight = 0;
+    bool FLoop = false;
+    int FFrameCount = 0;
+    int FLoopCount = 1;
+    bool FOpaque = false;
+    int FSpeed = 100;
+    bool FStretch = false, FStretchRatio = false, FTile = false;
+    bool FAnyTransparent = false;
+    bool FVisible = true;
+    TGIFVersion FVersion = gvGIF87a;
+    std::unique_ptr<platform::TBitmap> FScreenBuffer;
+    std::unique_ptr<platform::TBitmap> FScreenMask;
+    int FColorBits = 0;
+    std::array<std::uint8_t, 768> FGlobalPalette{};
+    std::array<std::unique_ptr<TGIFFrame>, kMaxFrames> FFrames;
+    int FLoopsDone = 1;
+    bool FFirstTick = true;
+    platform::TMemoryStream FWorkStream;
+    bool FKeepOnProcessing = true;
+    std::uint8_t FLastError = geNone;
+    bool FThreaded = true;
+    platform::TThreadPriority FThreadPriority = platform::tpNormal;
+
+    std::size_t totalFramePixels_ = 0;
+    std::size_t maxFramePixels_ = kMaxFramePixels;
+    std::size_t maxTotalFramePixels_ = kMaxTotalFramePixels;
+    std::size_t maxScreenPixels_ = kMaxScreenPixels;
+    std::unique_ptr<LzwDecoder> decoder_;  // kept between frames and loads for its buffers
+};
+
+} // namespace gif

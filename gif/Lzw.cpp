@@ -1,0 +1,441 @@
+#include "gif/Lzw.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <vector>
+
+namespace gif {
+
+namespace {
+
+constexpr int kTableSize = 4096;
+constexpr std::size_t kSlack = 16;           // room for 8-byte stores past the last pixel
+constexpr std::size_t kProgressPixels = 100000;
+
+inline std::uint64_t Load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Copies a string that ends at or before dst (d = dst - src >= len) or is at most 8 bytes long;
+// may write up to 7 bytes past dst + len.
+inline void CopyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t len) {
+    if (len <= 8) {
+        Store64(dst, Load64(src));
+        return;
+    }
+    if (len <= 32) {
+        for (std::size_t i = 0; i < len; i += 8) Store64(dst + i, Load64(src + i));
+        return;
+    }
+    std::memcpy(dst, src, len);
+}
+
+// Mask byte for 8 pixels: bit 0x80 >> j set where pixel j equals the transparent index.
+inline std::uint8_t MaskByte(const std::uint8_t* p, std::uint64_t tiBroadcast) {
+    const std::uint64_t v = __builtin_bswap64(Load64(p)) ^ tiBroadcast;
+    constexpr std::uint64_t k7F = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t zero = ~(((v & k7F) + k7F) | v | k7F);  // 0x80 in each zero byte
+    return static_cast<std::uint8_t>(((zero >> 7) * 0x0102040810204080ULL) >> 56);
+}
+
+} // namespace
+
+struct LzwDecoder::State {
+    // String table. prefix/suffix follow the classic layout (entries below the clear code hold
+    // their own index as suffix); len/first/pos describe each defined string and where it was
+    // last written in the decode-order output, so strings are copied rather than walked.
+    std::uint16_t prefix[kTableSize];
+    std::uint16_t suffix[kTableSize];
+    std::uint16_t len[kTableSize];
+    std::uint16_t first[kTableSize];
+    std::uint32_t pos[kTableSize];
+    std::uint32_t stack[kTableSize];
+    int dirtyHigh = 0;  // prefix/suffix entries at or above this are 0
+
+    std::vector<std::uint8_t> data;         // sub-block bytes joined, plus 8 zero bytes
+    std::vector<std::uint32_t> blockData;   // per sub-block: data bytes up to its end
+    std::vector<std::uint32_t> blockSource; // per sub-block: source offset after it
+    std::vector<std::uint8_t> lin;          // pixels in decode order, width per row, plus slack
+    std::vector<std::uint32_t> rowOf;       // decode row -> image row
+    std::vector<std::uint32_t> wide;        // decode positions whose index was 256 or more
+
+    State() {
+        std::memset(prefix, 0, sizeof prefix);
+        std::memset(suffix, 0, sizeof suffix);
+    }
+};
+
+LzwDecoder::LzwDecoder() : state_(std::make_unique<State>()) {}
+LzwDecoder::~LzwDecoder() = default;
+
+std::size_t LzwDecoder::SkipSubBlocks(std::span<const std::uint8_t> source, std::size_t pos) {
+    while (pos < source.size()) {
+        const std::size_t n = source[pos++];
+        if (n == 0) break;
+        pos = std::min(source.size(), pos + n);
+    }
+    return std::min(pos, source.size());
+}
+
+namespace {
+
+// One image's decoding run; all per-image state lives here, the tables in LzwDecoder::State.
+class Run {
+public:
+    Run(LzwDecoder::State& s, const LzwImage& image, LzwProgress* progress)
+        : s_(s), img_(image), progress_(progress) {}
+
+    LzwResult Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask);
+
+private:
+    void Gather(std::span<const std::uint8_t> source, std::size_t pos);
+    void InitTable();
+    void Decode();
+    bool SlowStep(int code);
+    void Put(std::uint32_t index) {
+        if (n_ >= total_) return;
+        out_[n_] = static_cast<std::uint8_t>(index);
+        if (index > 0xFF && img_.transparent && (index & 0xFF) == img_.transparentIndex)
+            s_.wide.push_back(static_cast<std::uint32_t>(n_));
+        ++n_;
+    }
+    void PutRaw(int code) {
+        lastStart_ = n_;
+        Put(static_cast<std::uint32_t>(code));
+    }
+    int ReadCode() {
+        if (bp_ + static_cast<std::uint64_t>(width_) > totalBits_) return -1;
+        const std::uint64_t v = Load64(data_ + (bp_ >> 3)) >> (bp_ & 7);
+        bp_ += static_cast<std::uint64_t>(width_);
+        return static_cast<int>(v & ((1u << width_) - 1));
+    }
+    void ResetTable() {
+        width_ = minSize_ + 1;
+        limit_ = 2 * clear_;
+        next_ = clear_ + 2;
+    }
+    void Define(int pre, std::uint32_t suf) {
+        s_.prefix[next_] = static_cast<std::uint16_t>(pre);
+        s_.suffix[next_] = static_cast<std::uint16_t>(suf);
+        ++next_;
+        if (next_ > s_.dirtyHigh) s_.dirtyHigh = next_;
+        if (next_ >= limit_ && limit_ < kTableSize) {
+            limit_ *= 2;
+            ++width_;
+        }
+    }
+    void EnterSlow();
+    void Report();
+    void Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask);
+
+    LzwDecoder::State& s_;
+    const LzwImage& img_;
+    LzwProgress* progress_;
+
+    std::size_t consumed_ = 0;
+    const std::uint8_t* data_ = nullptr;
+    std::uint64_t bp_ = 0, totalBits_ = 0;
+
+    int minSize_ = 0, clear_ = 0, end_ = 0, next_ = 0, limit_ = 0, width_ = 0;
+    int prev_ = 0;
+    std::uint32_t firstIndex_ = 0;
+    bool slow_ = false;       // the string-walking decoder is in charge until the next clear
+    bool alwaysSlow_ = false; // wide indices with a mask: copies could not tell them apart
+
+    std::uint8_t* out_ = nullptr;
+    std::size_t n_ = 0, total_ = 0, lastStart_ = 0;
+
+    bool wantProgress_ = false;
+    std::size_t progressAt_ = 0;  // decode position whose reaching completes the next report row
+    std::size_t progressRow_ = 0; // its decode row
+    unsigned rowMask_ = 0;
+};
+
+void Run::Gather(std::span<const std::uint8_t> source, std::size_t pos) {
+    // Sub-blocks are joined so codes read across their boundaries with wide loads; a sub-block
+    // cut short by the end of the source adds only the bytes that are there.
+    const std::size_t room = source.size() - pos;
+    if (s_.data.size() < room + 8) s_.data.resize(room + 8);
+    std::uint8_t* d = s_.data.data();
+    std::size_t len = 0;
+    s_.blockData.clear();
+    s_.blockSource.clear();
+    while (pos < source.size()) {
+        const std::size_t n = source[pos++];
+        if (n == 0) break;
+        const std::size_t take = std::min(n, source.size() - pos);
+        std::memcpy(d + len, source.data() + pos, take);
+        len += take;
+        pos += take;
+        if (wantProgress_) {
+            s_.blockData.push_back(static_cast<std::uint32_t>(len));
+            s_.blockSource.push_back(static_cast<std::uint32_t>(pos));
+        }
+    }
+    std::memset(d + len, 0, 8);
+    consumed_ = pos;
+    data_ = d;
+    totalBits_ = std::uint64_t{len} * 8;
+}
+
+void Run::InitTable() {
+    clear_ = 1 << minSize_;
+    end_ = clear_ + 1;
+    ResetTable();
+    for (int i = 0; i < clear_; ++i) {
+        s_.prefix[i] = 0;
+        s_.suffix[i] = static_cast<std::uint16_t>(i);
+        s_.len[i] = 1;
+        s_.first[i] = static_cast<std::uint16_t>(i);
+    }
+    if (clear_ > s_.dirtyHigh) s_.dirtyHigh = clear_;
+}
+
+void Run::EnterSlow() {
+    // The walking decoder reads undefined entries, which must be 0 as after a reset.
+    slow_ = true;
+    for (int c : {clear_, end_}) s_.prefix[c] = s_.suffix[c] = 0;
+    if (s_.dirtyHigh > next_) {
+        std::memset(s_.prefix + next_, 0, sizeof(std::uint16_t) * static_cast<std::size_t>(s_.dirtyHigh - next_));
+        std::memset(s_.suffix + next_, 0, sizeof(std::uint16_t) * static_cast<std::size_t>(s_.dirtyHigh - next_));
+        s_.dirtyHigh = next_;
+    }
+}
+
+// Decodes one code the classic way: walks the chain onto the stack, last index first. Returns
+// false when the chain is longer than the stack, which only corrupt data gives: decoding ends.
+bool Run::SlowStep(int code) {
+    std::uint32_t* stack = s_.stack;
+    int sp = 0;
+    const int incoming = code;
+    if (code >= next_) {
+        stack[sp++] = firstIndex_;
+        code = prev_;
+    }
+    while (code >= clear_) {
+        if (sp >= kTableSize - 1) return false;
+        stack[sp++] = s_.suffix[code];
+        code = s_.prefix[code];
+    }
+    firstIndex_ = s_.suffix[code];
+    stack[sp++] = firstIndex_;
+    if (next_ < kTableSize) Define(prev_, firstIndex_);
+    prev_ = incoming;
+    lastStart_ = n_;
+    while (sp > 0 && n_ < total_) Put(stack[--sp]);
+    return true;
+}
+
+void Run::Report() {
+    // The position the reading has reached: the sub-block holding the first bit after the code
+    // just read (the whole chain once the data is used up).
+    std::size_t at = consumed_;
+    const std::uint64_t byte = bp_ >> 3;
+    if (bp_ < totalBits_) {
+        auto it = std::upper_bound(s_.blockData.begin(), s_.blockData.end(), static_cast<std::uint32_t>(byte));
+        if (it != s_.blockData.end()) at = s_.blockSource[static_cast<std::size_t>(it - s_.blockData.begin())];
+    }
+    progress_->Report(at);
+}
+
+void Run::Decode() {
+    const std::size_t W = static_cast<std::size_t>(img_.width);
+    int code;
+    do code = ReadCode();
+    while (code == clear_);
+    if (code < 0) return;
+    // The first code is the first pixel as it stands; a code that is no literal there leaves
+    // strings the copying decoder cannot describe.
+    PutRaw(code);
+    firstIndex_ = static_cast<std::uint32_t>(code);
+    prev_ = code;
+    slow_ = false;
+    if (code >= clear_ || alwaysSlow_) EnterSlow();
+
+    std::uint8_t* const out = out_;
+    for (;;) {
+        const std::size_t stopAt = wantProgress_ ? std::min(total_, progressAt_) : total_;
+        while (n_ < stopAt) {
+            code = ReadCode();
+            if (code < 0) return;
+            if (code == clear_) {
+                // A run of clear codes only resets; an end code after it ends the image.
+                do {
+                    ResetTable();
+                    code = ReadCode();
+                } while (code == clear_);
+                if (code < 0 || code == end_) return;
+                PutRaw(code);
+                firstIndex_ = static_cast<std::uint32_t>(code);
+                prev_ = code;
+                slow_ = false;
+                if (code >= clear_ || alwaysSlow_) EnterSlow();
+                continue;
+            }
+            if (code == end_) return;
+            if (!slow_ && code > next_) EnterSlow();  // beyond the next code: corrupt data
+            if (slow_) {
+                if (!SlowStep(code)) return;
+                continue;
+            }
+            const std::size_t start = n_;
+            const std::size_t room = total_ - start;
+            std::uint32_t f;
+            std::size_t L;
+            if (code < next_) {
+                if (code < clear_) {
+                    out[start] = static_cast<std::uint8_t>(code);
+                    L = 1;
+                } else {
+                    L = s_.len[code];
+                    CopyString(out + start, out + s_.pos[code], std::min(L, room));
+                }
+                f = s_.first[code];
+                if (next_ < kTableSize) {
+                    s_.len[next_] = static_cast<std::uint16_t>(s_.len[prev_] + 1);
+                    s_.first[next_] = s_.first[prev_];
+                    s_.pos[next_] = static_cast<std::uint32_t>(lastStart_);
+                    Define(prev_, f);
+                }
+            } else {
+                // The code being defined: the previous string and its own first index.
+                const std::size_t Lp = s_.len[prev_];
+                if (prev_ < clear_)
+                    out[start] = static_cast<std::uint8_t>(prev_);
+                else
+                    CopyString(out + start, out + s_.pos[prev_], std::min(Lp, room));
+                if (Lp < room) out[start + Lp] = static_cast<std::uint8_t>(firstIndex_);
+                L = Lp + 1;
+                f = s_.first[prev_];
+                s_.len[next_] = static_cast<std::uint16_t>(L);
+                s_.first[next_] = static_cast<std::uint16_t>(f);
+                s_.pos[next_] = static_cast<std::uint32_t>(start);
+                Define(prev_, f);
+            }
+            n_ = start + std::min(L, room);
+            firstIndex_ = f;
+            prev_ = code;
+            lastStart_ = start;
+        }
+        if (n_ >= total_ && !(wantProgress_ && progressAt_ <= n_)) return;
+        // Reports for every report row completed by the last string.
+        while (wantProgress_ && progressAt_ <= n_) {
+            Report();
+            progressRow_ += 1;
+            while (progressRow_ < static_cast<std::size_t>(img_.height) && (s_.rowOf[progressRow_] & rowMask_) != 0)
+                ++progressRow_;
+            if (progressRow_ >= static_cast<std::size_t>(img_.height))
+                wantProgress_ = false;
+            else
+                progressAt_ = (progressRow_ + 1) * W;
+        }
+        if (n_ >= total_) return;
+    }
+}
+
+void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
+    const std::size_t W = static_cast<std::size_t>(img_.width);
+    const std::size_t H = static_cast<std::size_t>(img_.height);
+    const std::size_t stride = LzwDecoder::PixelStride(img_.width);
+    if (n_ < total_) std::memset(out_ + n_, 0, total_ - n_);
+    std::memset(out_ + total_, 0, kSlack);
+    const bool interlaced = img_.interlaced;
+    for (std::size_t k = 0; k < H; ++k) {
+        const std::size_t r = interlaced ? s_.rowOf[k] : k;
+        std::uint8_t* dst = pixels.data() + (H - 1 - r) * stride;
+        std::memcpy(dst, out_ + k * W, W);
+        for (std::size_t x = W; x < stride; ++x) dst[x] = 0;
+    }
+    if (!img_.transparent) return;
+    const std::size_t mstride = LzwDecoder::MaskStride(img_.width);
+    const std::uint64_t tiB = 0x0101010101010101ULL * img_.transparentIndex;
+    for (std::size_t k = 0; k < H; ++k) {
+        const std::size_t r = interlaced ? s_.rowOf[k] : k;
+        std::uint8_t* dst = mask.data() + (H - 1 - r) * mstride;
+        const std::uint8_t* src = out_ + k * W;
+        // Only pixels that were placed get mask bits.
+        const std::size_t placed = n_ > k * W ? std::min(W, n_ - k * W) : 0;
+        const std::size_t fullBytes = placed / 8;
+        const unsigned tailBits = static_cast<unsigned>(placed % 8);
+        std::size_t b = 0;
+        for (; b < fullBytes; ++b) dst[b] = MaskByte(src + 8 * b, tiB);
+        if (tailBits) {
+            // Bytes past the placed pixels belong to the next row or the slack.
+            dst[b] = static_cast<std::uint8_t>(MaskByte(src + 8 * b, tiB) & (0xFF00u >> tailBits));
+            ++b;
+        }
+        for (; b < mstride; ++b) dst[b] = 0;
+    }
+    // Indices of 256 and above were stored by their low byte, but the mask compares the whole index.
+    for (std::uint32_t at : s_.wide) {
+        const std::size_t k = at / W, x = at % W;
+        const std::size_t r = interlaced ? s_.rowOf[k] : k;
+        mask[(H - 1 - r) * mstride + x / 8] &= static_cast<std::uint8_t>(~(0x80u >> (x % 8)));
+    }
+}
+
+LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
+    const std::size_t W = static_cast<std::size_t>(img_.width);
+    const std::size_t H = static_cast<std::size_t>(img_.height);
+    total_ = W * H;
+    LzwResult result;
+    if (s_.lin.size() < total_ + kSlack) {
+        s_.lin.clear();
+        s_.lin.resize(total_ + kSlack);
+    }
+    out_ = s_.lin.data();
+    s_.wide.clear();
+    if (img_.interlaced || progress_) {
+        s_.rowOf.resize(H);
+        std::size_t k = 0;
+        if (img_.interlaced) {
+            // Passes start at rows 0, 4, 2, 1 and step 8, 8, 4, 2.
+            static constexpr std::size_t kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+            for (int p = 0; p < 4; ++p)
+                for (std::size_t r = kStart[p]; r < H; r += kStep[p]) s_.rowOf[k++] = static_cast<std::uint32_t>(r);
+        } else {
+            for (; k < H; ++k) s_.rowOf[k] = static_cast<std::uint32_t>(k);
+        }
+    }
+
+    if (source.empty()) {
+        Finish(pixels, mask);
+        return result;
+    }
+    minSize_ = source[0];
+    if (minSize_ > 11) {
+        result.refused = true;
+        result.consumed = 1;
+        Finish(pixels, mask);
+        return result;
+    }
+    wantProgress_ = progress_ != nullptr && total_ > kProgressPixels;
+    rowMask_ = W <= 320 ? 63u : 31u;
+    progressRow_ = 0;
+    progressAt_ = W;  // decode row 0 is image row 0 in every layout
+    Gather(source, 1);
+    result.consumed = consumed_;
+    InitTable();
+    // With indices of 256 and above and a mask, only the walking decoder keeps whole indices.
+    alwaysSlow_ = minSize_ > 8 && img_.transparent;
+    Decode();
+    Finish(pixels, mask);
+    return result;
+}
+
+} // namespace
+
+LzwResult LzwDecoder::Decode(std::span<const std::uint8_t> source, const LzwImage& image,
+                             std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask, LzwProgress* progress) {
+    assert(image.width > 0 && image.height > 0);
+    assert(pixels.size() == PixelStride(image.width) * static_cast<std::size_t>(image.height));
+    assert(mask.size() == (image.transparent ? MaskStride(image.width) * static_cast<std::size_t>(image.height) : 0));
+    Run run(*state_, image, progress);
+    return run.Go(source, pixels, mask);
+}
+
+} // namespace gif

@@ -1,0 +1,484 @@
+#include "platform/Forms.h"
+
+#include <cassert>
+#include <map>
+
+#include "platform/AppHooks.h"
+#include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
+#include "platform/Folders.h"
+#include "platform/Streaming.h"
+
+namespace platform {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+const std::vector<TEnumName> kBorderStyleNames = {{bsNone, "bsNone"},         {bsSingle, "bsSingle"},
+                                                  {bsSizeable, "bsSizeable"}, {bsDialog, "bsDialog"},
+                                                  {bsToolWindow, "bsToolWindow"},
+                                                  {bsSizeToolWin, "bsSizeToolWin"}};
+const std::vector<TEnumName> kPositionNames = {
+    {poDesigned, "poDesigned"},           {poDefault, "poDefault"},
+    {poDefaultPosOnly, "poDefaultPosOnly"}, {poDefaultSizeOnly, "poDefaultSizeOnly"},
+    {poScreenCenter, "poScreenCenter"},   {poDesktopCenter, "poDesktopCenter"},
+    {poMainFormCenter, "poMainFormCenter"}, {poOwnerFormCenter, "poOwnerFormCenter"}};
+const char* const kBorderIconNames[] = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
+
+std::map<std::string, std::string_view, std::less<>>& Layouts() {
+    static std::map<std::string, std::string_view, std::less<>> layouts;
+    return layouts;
+}
+
+TRect Union(const TRect& a, const TRect& b) {
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                std::max(a.Bottom, b.Bottom));
+}
+
+unsigned ButtonBit(MouseButton b) {
+    switch (b) {
+        case MouseButton::Left: return kLeft;
+        case MouseButton::Right: return kRight;
+        case MouseButton::Middle: return kMiddle;
+    }
+    return 0;
+}
+
+TMouseButton ToMouseButton(MouseButton b) {
+    switch (b) {
+        case MouseButton::Left: return mbLeft;
+        case MouseButton::Right: return mbRight;
+        case MouseButton::Middle: return mbMiddle;
+    }
+    return mbLeft;
+}
+
+} // namespace
+
+void RegisterFormLayout(const std::string& className, std::string_view text) { Layouts()[className] = text; }
+
+std::string_view FindFormLayout(std::string_view className) {
+    auto it = Layouts().find(className);
+    return it == Layouts().end() ? std::string_view() : it->second;
+}
+
+// ---------------------------------------------------------------- TForm
+
+TForm::TForm(TComponent* owner) : TWinControl(owner), surface_(std::make_unique<TBitmap>()) {
+    visible_ = false;
+    SetDefaultColor(clBtnFace);
+    SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
+    surface_->SetPixelFormat(pf32bit);
+    SetBounds(0, 0, 320, 240);
+}
+
+TForm::~TForm() {
+    destroyed_ = true;
+    for (TControl* c = GetCaptureControl(); c; c = c->Parent())
+        if (c == this) SetCaptureControl(nullptr);
+    // The controls leave while this form is still whole.
+    DestroyComponents();
+    host_.reset();
+}
+
+void TForm::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    if (host_) host_->SetCaption(caption_);
+}
+
+void TForm::SetBorderIcons(TBorderIcons icons) {
+    if (borderIcons_ == icons) return;
+    borderIcons_ = icons;
+    if (host_) ApplyWindowStyle();
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+    if (borderStyle_ == style) return;
+    borderStyle_ = style;
+    if (host_) ApplyWindowStyle();
+}
+
+void TForm::SetPosition(TPosition position) {
+    if (position_ == position) return;
+    position_ = position;
+    if (host_ && visible_ && (position_ == poScreenCenter || position_ == poDesktopCenter)) host_->CenterOnScreen();
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    const bool sized = std::max(width, 0) != Width() || std::max(height, 0) != Height();
+    TWinControl::SetBounds(left, top, width, height);
+    if (!sized) return;
+    ResizeSurface();
+    if (host_) ApplyWindowStyle();
+    InvalidateFormRect(ClientRect());
+}
+
+void TForm::ResizeSurface() {
+    if (surface_->Width() != Width() || surface_->Height() != Height()) surface_->SetSize(Width(), Height());
+}
+
+void TForm::ApplyWindowStyle() {
+    host_->SetCaption(caption_);
+    // The boxes need the system menu, and dialog and tool windows have neither.
+    const bool boxes = borderIcons_.Contains(biSystemMenu) && borderStyle_ != bsDialog &&
+                       borderStyle_ != bsToolWindow && borderStyle_ != bsSizeToolWin;
+    host_->SetFixedClientSize(Width(), Height(), boxes && borderIcons_.Contains(biMinimize),
+                              boxes && borderIcons_.Contains(biMaximize));
+}
+
+HostWindow* TForm::Handle() {
+    if (!host_) {
+        host_ = CurrentBackend().CreateHostWindow(*this);
+        ApplyWindowStyle();
+    }
+    return host_.get();
+}
+
+void TForm::VisibleChanged() {
+    if (Visible()) {
+        HostWindow* host = Handle();
+        if (!shownOnce_ && (position_ == poScreenCenter || position_ == poDesktopCenter)) host->CenterOnScreen();
+        shownOnce_ = true;
+        if (OnShow) OnShow(this);
+        dirty_ = ClientRect();
+        host->Show();
+        host->Invalidate(ClientRect());
+    } else {
+        if (host_) host_->Hide();
+        if (OnHide) OnHide(this);
+    }
+}
+
+void TForm::Close() {
+    // A second request while the first one is still asking is ignored.
+    if (closing_) return;
+    closing_ = true;
+    struct Reset {
+        bool& f;
+        ~Reset() { f = false; }
+    } reset{closing_};
+    if (!CloseQuery()) return;
+    TCloseAction action = caHide;
+    if (OnClose) OnClose(this, action);
+    if (action == caNone) return;
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+    else if (action == caHide || action == caFree)
+        Hide();
+}
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+std::string_view TForm::FormLayout() const { return FindFormLayout(ClassName()); }
+
+void TForm::DoCreate() {
+    try {
+        if (OnCreate) OnCreate(this);
+    } catch (...) {
+        HandleApplicationException(this);
+    }
+}
+
+void TForm::DoDestroy() {
+    if (destroyCalled_) return;
+    destroyCalled_ = true;
+    try {
+        if (OnDestroy) OnDestroy(this);
+    } catch (...) {
+        HandleApplicationException(this);
+    }
+}
+
+bool TForm::ReadProperty(std::string_view name, TReader& reader) {
+    if (name == "Caption") SetCaption(reader.ReadString());
+    else if (name == "ClientWidth") SetClientWidth(reader.ReadInt32());
+    else if (name == "ClientHeight") SetClientHeight(reader.ReadInt32());
+    else if (name == "BorderStyle") SetBorderStyle(static_cast<TFormBorderStyle>(reader.ReadEnum(kBorderStyleNames)));
+    else if (name == "Position") SetPosition(static_cast<TPosition>(reader.ReadEnum(kPositionNames)));
+    else if (name == "BorderIcons") {
+        TBorderIcons icons;
+        for (const std::string& item : reader.ReadSet()) {
+            int found = -1;
+            for (int i = 0; i < 4; ++i)
+                if (item == kBorderIconNames[i]) found = i;
+            if (found < 0) reader.Fail("unknown border icon " + item);
+            icons.Include(static_cast<TBorderIcon>(found));
+        }
+        SetBorderIcons(icons);
+    } else if (name == "Visible") {
+        reader.ReadBoolean();  // the program shows its forms itself
+    } else if (name == "OnCreate") reader.ReadEvent(OnCreate);
+    else if (name == "OnShow") reader.ReadEvent(OnShow);
+    else if (name == "OnHide") reader.ReadEvent(OnHide);
+    else if (name == "OnCloseQuery") reader.ReadEvent(OnCloseQuery);
+    else if (name == "OnClose") reader.ReadEvent(OnClose);
+    else if (name == "OnDestroy") reader.ReadEvent(OnDestroy);
+    else return TWinControl::ReadProperty(name, reader);
+    return true;
+}
+
+void TForm::WriteProperties(TWriter& writer) {
+    TWinControl::WriteProperties(writer);
+    if (!caption_.empty()) writer.WriteString("Caption", caption_);
+    if (borderIcons_ != TBorderIcons{biSystemMenu, biMinimize, biMaximize}) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 4; ++i)
+            if (borderIcons_.Contains(static_cast<TBorderIcon>(i))) names.emplace_back(kBorderIconNames[i]);
+        writer.WriteSet("BorderIcons", names);
+    }
+    if (borderStyle_ != bsSizeable) writer.WriteEnum("BorderStyle", borderStyle_, kBorderStyleNames);
+    if (position_ != poDesigned) writer.WriteEnum("Position", position_, kPositionNames);
+    writer.WriteEvent("OnCreate", OnCreate);
+    writer.WriteEvent("OnShow", OnShow);
+    writer.WriteEvent("OnHide", OnHide);
+    writer.WriteEvent("OnCloseQuery", OnCloseQuery);
+    writer.WriteEvent("OnClose", OnClose);
+    writer.WriteEvent("OnDestroy", OnDestroy);
+}
+
+void TForm::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+    if (root == this)
+        for (int i = 0; i < ComponentCount(); ++i)
+            if (!Components(i)->HasParent()) proc(Components(i));
+    TWinControl::GetChildren(proc, root);
+}
+
+// ---- painting
+
+void TForm::InvalidateFormRect(const TRect& rect) {
+    if (destroyed_) return;
+    const TRect r = IntersectRect(rect, ClientRect());
+    if (r.IsEmpty()) return;
+    dirty_ = Union(dirty_, r);
+    if (host_) host_->Invalidate(r);
+}
+
+void TForm::UpdateNow() {
+    if (destroyed_ || !Visible() || !host_ || dirty_.IsEmpty()) return;
+    const TRect r = dirty_;
+    dirty_ = {};
+    RenderRect(r, nullptr);
+    Present(r);
+}
+
+void TForm::RenderRect(const TRect& rect, const TWinControl* above) {
+    const TRect r = IntersectRect(rect, ClientRect());
+    if (r.IsEmpty()) return;
+    ResizeSurface();
+    TDeviceContext dc(surface_.get());
+    bool active = above == nullptr;
+    PaintTree(*this, {0, 0}, r, dc, above, active);
+}
+
+void TForm::PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceContext& dc,
+                      const TWinControl* above, bool& active) {
+    clip = IntersectRect(clip, Bounds(origin.X, origin.Y, control.Width(), control.Height()));
+    if (clip.IsEmpty()) return;
+    if (active) {
+        dc.Origin = origin;
+        dc.HasClip = true;
+        dc.Clip = clip;
+        control.EraseBackground(&dc);
+        control.PaintHandler(&dc);
+    }
+    if (&control == above) active = true;
+    const std::vector<TControl*> children = control.controls_;
+    for (TControl* c : children) {
+        if (!c->IsWindowed() || !c->Visible()) continue;
+        PaintTree(static_cast<TWinControl&>(*c), {origin.X + c->Left(), origin.Y + c->Top()}, clip, dc, above,
+                  active);
+    }
+}
+
+void TForm::Present(const TRect& rect) {
+    if (host_ && Visible()) host_->Present(*surface_, rect);
+}
+
+// ---- host window events
+
+void TForm::HostPaint(const TRect& dirty) {
+    try {
+        dirty_ = Union(dirty_, IntersectRect(dirty, ClientRect()));
+        UpdateNow();
+    } catch (...) {
+        HandleApplicationException(this);
+    }
+}
+
+bool TForm::HostCloseRequest() {
+    try {
+        Close();
+    } catch (...) {
+        HandleApplicationException(this);
+    }
+    // The window goes with the form (or hides through Close), never by itself.
+    return false;
+}
+
+void TForm::HostMouse(MouseAction action, MouseButton button, unsigned shift, int x, int y) {
+    try {
+        DispatchMouse(action, button, shift, x, y);
+    } catch (...) {
+        HandleApplicationException(this);
+    }
+}
+
+void TForm::DispatchMouse(MouseAction action, MouseButton button, unsigned shiftBits, int x, int y) {
+    if (destroyed_) return;
+    const TShiftState shift = TShiftState::FromBits(shiftBits & 0x7F);
+    TControl* capture = GetCaptureControl();
+    if (capture && capture->GetParentForm() != this) capture = nullptr;
+    auto hit = [&]() -> TControl* {
+        if (!Enabled()) return nullptr;
+        TControl* c = ControlAtPos({x, y}, true);
+        return c ? c : this;
+    };
+
+    if (action == MouseAction::Leave) return;
+
+    if (action == MouseAction::Move) {
+        TControlRef target(capture ? capture : hit());
+        if (!target.Get()) return;
+        if (!capture && host_) {
+            // The cursor is the first one set on the way up from the control under the pointer.
+            TCursor cursor = crDefault;
+            for (TControl* c = target.Get(); c && cursor == crDefault; c = c->Parent()) cursor = c->Cursor();
+            const CursorShape shape = cursor == crHandPoint ? CursorShape::HandPoint : CursorShape::Arrow;
+            if (shape != cursorShape_) {
+                cursorShape_ = shape;
+                host_->SetCursor(shape);
+            }
+        }
+        const TPoint o = target.Get()->FormOrigin();
+        target.Get()->MouseMove(shift, x - o.X, y - o.Y);
+        return;
+    }
+
+    const TMouseButton mb = ToMouseButton(button);
+    if (action == MouseAction::Down || action == MouseAction::DoubleClick) {
+        buttonsHeld_ |= ButtonBit(button);
+        TControlRef target(capture ? capture : hit());
+        TControl* t = target.Get();
+        if (!t) return;
+        if (t->ControlStyle().Contains(csCaptureMouse)) SetCaptureControl(t);
+        bool dbl = action == MouseAction::DoubleClick;
+        if (dbl && !t->ControlStyle().Contains(csDoubleClicks)) dbl = false;
+        const TPoint o = t->FormOrigin();
+        if (mb == mbLeft && t->ControlStyle().Contains(csClickEvents)) {
+            if (dbl)
+                t->DblClick();
+            else
+                t->clicked_ = true;
+        }
+        if (!target.Get()) return;
+        TShiftState s = shift;
+        if (dbl) s.Include(ssDouble);
+        target.Get()->MouseDown(mb, s, x - o.X, y - o.Y);
+        return;
+    }
+
+    // Release.
+    buttonsHeld_ &= ~ButtonBit(button);
+    TControlRef target(capture ? capture : hit());
+    if (capture && buttonsHeld_ == 0) SetCaptureControl(nullptr);
+    TControl* t = target.Get();
+    if (!t) return;
+    const TPoint o = t->FormOrigin();
+    const int cx = x - o.X, cy = y - o.Y;
+    if (mb == mbLeft && t->clicked_) {
+        t->clicked_ = false;
+        if (cx >= 0 && cy >= 0 && cx < t->ClientWidth() && cy < t->ClientHeight()) t->Click();
+    }
+    if (!target.Get()) return;
+    target.Get()->MouseUp(mb, shift, cx, cy);
+}
+
+// ---------------------------------------------------------------- TApplication
+
+TApplication::TApplication() : TComponent(nullptr) {
+    assert(!Application && "one application at a time");
+    Application = this;
+    // The title defaults to the executable's file name.
+    const std::string exe = platform::ExeName();
+    title_ = exe.substr(exe.rfind('/') + 1);
+    SetApplicationExceptionHandler(
+        [this](TObject* sender, std::exception_ptr error) { HandleError(sender, std::move(error)); });
+}
+
+TApplication::~TApplication() {
+    while (ComponentCount() > 0) {
+        TComponent* last = Components(ComponentCount() - 1);
+        if (auto* form = dynamic_cast<TForm*>(last)) form->DoDestroy();
+        FreeComponent(last);
+    }
+    SetApplicationExceptionHandler({});
+    Application = nullptr;
+}
+
+std::string TApplication::ExeName() const { return platform::ExeName(); }
+
+void TApplication::InitForm(TForm& form) {
+    const std::string_view layout = form.FormLayout();
+    if (!layout.empty()) ReadComponentRes(form, layout);
+    form.DoCreate();
+    if (!mainForm_) mainForm_ = &form;
+}
+
+void TApplication::Run() {
+    if (mainForm_) {
+        try {
+            mainForm_->Show();
+        } catch (...) {
+            HandleException(mainForm_);
+        }
+    }
+    CurrentBackend().Run();
+    terminated_ = true;
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    CurrentBackend().PostQuit();
+}
+
+void TApplication::ProcessMessages() { CurrentBackend().ProcessMessages(); }
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    return CurrentBackend().MessageBox(text, caption, flags);
+}
+
+void TApplication::HandleException(TObject* Sender) { HandleError(Sender, std::current_exception()); }
+
+void TApplication::ShowException(const std::exception& error) {
+    MessageBox(error.what(), title_, MB_OK | MB_ICONERROR);
+}
+
+void TApplication::HandleError(TObject* /*sender*/, std::exception_ptr error) {
+    if (!error) return;
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            ShowException(e);
+        } catch (...) {
+            MessageBox("Unknown exception", title_, MB_OK | MB_ICONERROR);
+        }
+    } catch (...) {
+        // The handler itself must not fail into the message loop.
+    }
+}
+
+void TApplication::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == mainForm_) mainForm_ = nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,140 @@
+#include "platform/IniFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/Folders.h"
+
+namespace platform {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+int OpenForReading(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        const std::string other = ResolveCaseInsensitive(path);
+        if (other != path) fd = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    return fd;
+}
+
+// Walks the file line by line and stops at the wanted key.
+class Lookup {
+public:
+    Lookup(std::string_view section, std::string_view key) : section_(section), key_(key) {}
+
+    // Returns true once the answer is known (found, or the matching section has ended).
+    bool Line(std::string_view line) {
+        line = Trim(line);
+        if (line.empty() || line.front() == ';') return false;
+        if (line.front() == '[') {
+            if (inSection_) return true;  // only the first matching section counts
+            const std::size_t close = line.find(']');
+            const std::string_view name =
+                Trim(close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1));
+            inSection_ = EqualsNoCase(name, section_);
+            return false;
+        }
+        if (!inSection_) return false;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) return false;
+        if (!EqualsNoCase(Trim(line.substr(0, eq)), key_)) return false;
+        std::string_view value = Trim(line.substr(eq + 1));
+        if (value.size() > TIniFile::kMaxValueBytes) value = value.substr(0, TIniFile::kMaxValueBytes);
+        value_.assign(value);
+        found_ = true;
+        return true;
+    }
+    bool Found() const { return found_; }
+    std::string& Value() { return value_; }
+
+private:
+    std::string_view section_, key_;
+    bool inSection_ = false;
+    bool found_ = false;
+    std::string value_;
+};
+
+} // namespace
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+    if (fileName_.empty()) return std::string(def);
+    Fd fd(OpenForReading(fileName_));
+    if (fd.Get() < 0) return std::string(def);
+
+    Lookup lookup(section, key);
+    char buf[16384];
+    std::size_t held = 0;        // bytes of the current line kept at the front of buf
+    bool skipping = false;       // the current line passed kMaxLineBytes; drop the rest of it
+    bool first = true;
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buf + held, sizeof buf - held);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::string(def);  // a directory, an I/O error: no file to speak of
+        std::size_t end = held + static_cast<std::size_t>(n);
+        std::size_t start = 0;
+        if (first && end >= 3 && std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0) start = 3;
+        first = first && end < 3;
+        const bool eof = n == 0;
+        for (;;) {
+            const void* nl = std::memchr(buf + start, '\n', end - start);
+            if (!nl) break;
+            const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - buf);
+            if (!skipping && lookup.Line(std::string_view(buf + start, stop - start)))
+                return lookup.Found() ? std::move(lookup.Value()) : std::string(def);
+            skipping = false;
+            start = stop + 1;
+        }
+        if (eof) {
+            if (!skipping && start < end) lookup.Line(std::string_view(buf + start, end - start));
+            return lookup.Found() ? std::move(lookup.Value()) : std::string(def);
+        }
+        // Keep the unfinished line; past the cap, parse what we have and drop the rest of it.
+        std::size_t rest = end - start;
+        if (!skipping && rest >= kMaxLineBytes) {
+            if (lookup.Line(std::string_view(buf + start, kMaxLineBytes)))
+                return lookup.Found() ? std::move(lookup.Value()) : std::string(def);
+            skipping = true;
+        }
+        if (skipping) rest = 0;
+        std::memmove(buf, buf + start, rest);
+        held = rest;
+    }
+}
+
+} // namespace platform

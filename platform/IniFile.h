@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Reads keys from one INI file by the private-profile rules:
+// - "[Section]" lines open sections, "Key=Value" lines give keys; section and key names match
+//   ignoring ASCII case, and the first matching section, then the first matching key in it, wins;
+// - names and values have their surrounding blanks (space, tab) trimmed; lines beginning with ';'
+//   are comments; CR LF and LF line ends both work, a UTF-8 byte order mark is skipped;
+// - a value is returned with at most kMaxValueBytes bytes.
+// Each read opens the file afresh, so edits between reads take effect. A missing or unreadable
+// file, section or key gives the default text; nothing is an error. A name without a folder is
+// looked for in the current directory. A missing file is also looked up ignoring case in its
+// folder, as titles come from media with case-insensitive names.
+class TIniFile {
+public:
+    static constexpr std::size_t kMaxValueBytes = 1023;
+    // Lines longer than this are cut here before parsing (no sane INI line comes near it).
+    static constexpr std::size_t kMaxLineBytes = 4096;
+
+    explicit TIniFile(std::string fileName);
+    const std::string& FileName() const { return fileName_; }
+
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+
+private:
+    std::string fileName_;
+};
+
+} // namespace platform

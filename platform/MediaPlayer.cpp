@@ -1,0 +1,100 @@
+#include "platform/MediaPlayer.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/Consts.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/Streaming.h"
+#include "platform/WaveOut.h"
+
+namespace platform {
+
+namespace {
+
+const std::vector<TEnumName> kDeviceTypes = {
+    {dtAutoSelect, "dtAutoSelect"}, {dtAVIVideo, "dtAVIVideo"},   {dtCDAudio, "dtCDAudio"},
+    {dtDAT, "dtDAT"},               {dtDigitalVideo, "dtDigitalVideo"}, {dtMMMovie, "dtMMMovie"},
+    {dtOther, "dtOther"},           {dtOverlay, "dtOverlay"},     {dtScanner, "dtScanner"},
+    {dtSequencer, "dtSequencer"},   {dtVCR, "dtVCR"},             {dtVideodisc, "dtVideodisc"},
+    {dtWaveAudio, "dtWaveAudio"},
+};
+
+struct Registrar {
+    Registrar() { RegisterClass<TMediaPlayer>("TMediaPlayer"); }
+} registrar;
+
+} // namespace
+
+TMediaPlayer::TMediaPlayer(TComponent* owner) : TComponent(owner) {}
+
+TMediaPlayer::~TMediaPlayer() = default;
+
+bool TMediaPlayer::TakeWait() {
+    const bool wait = FWait;
+    FWait = false;
+    return wait;
+}
+
+void TMediaPlayer::Open() {
+    TakeWait();  // opening is synchronous anyway
+    device_.reset();
+    if (FDeviceType != dtWaveAudio && FDeviceType != dtAutoSelect)
+        throw EMCIDeviceError(Format(consts::SMCIDeviceError, "only wave audio can be played"));
+    device_ = OpenWaveOut(FFileName);
+}
+
+void TMediaPlayer::Close() {
+    TakeWait();
+    device_.reset();
+}
+
+TMPModes TMediaPlayer::Mode() const {
+    if (!device_) return mpNotReady;
+    return device_->Playing() ? mpPlaying : mpStopped;
+}
+
+void TMediaPlayer::Play() {
+    const bool wait = TakeWait();
+    if (!device_) throw EMCIDeviceError(Format(consts::SMCIDeviceError, "no device is open"));
+    device_->Play(FAutoRewind);
+    while (wait && device_->Playing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void TMediaPlayer::Stop() {
+    TakeWait();
+    if (!device_) throw EMCIDeviceError(Format(consts::SMCIDeviceError, "no device is open"));
+    device_->Stop();
+}
+
+long long TMediaPlayer::LastStartDelayNs() const {
+    return device_ ? static_cast<long long>(device_->LastStartDelay().count()) : -1;
+}
+
+bool TMediaPlayer::ReadProperty(std::string_view name, TReader& reader) {
+    if (name == "DeviceType") FDeviceType = static_cast<TMPDeviceTypes>(reader.ReadEnum(kDeviceTypes));
+    else if (name == "FileName") FFileName = reader.ReadString();
+    else if (name == "AutoRewind") FAutoRewind = reader.ReadBoolean();
+    else if (name == "Visible") FVisible = reader.ReadBoolean();
+    else if (name == "Left") FLeft = reader.ReadInt32();
+    else if (name == "Top") FTop = reader.ReadInt32();
+    else if (name == "Width") FWidth = reader.ReadInt32();
+    else if (name == "Height") FHeight = reader.ReadInt32();
+    else return TComponent::ReadProperty(name, reader);
+    return true;
+}
+
+void TMediaPlayer::WriteProperties(TWriter& writer) {
+    TComponent::WriteProperties(writer);
+    writer.WriteInteger("Left", FLeft);
+    writer.WriteInteger("Top", FTop);
+    writer.WriteInteger("Width", FWidth);
+    writer.WriteInteger("Height", FHeight);
+    if (FDeviceType != dtAutoSelect) writer.WriteEnum("DeviceType", FDeviceType, kDeviceTypes);
+    if (!FFileName.empty()) writer.WriteString("FileName", FFileName);
+    if (!FAutoRewind) writer.WriteBoolean("AutoRewind", false);
+    if (!FVisible) writer.WriteBoolean("Visible", false);
+}
+
+} // namespace platform

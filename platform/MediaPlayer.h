@@ -1,0 +1,70 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/Component.h"
+
+namespace platform {
+
+class WaveOut;
+
+enum TMPDeviceTypes {
+    dtAutoSelect, dtAVIVideo, dtCDAudio, dtDAT, dtDigitalVideo, dtMMMovie, dtOther, dtOverlay,
+    dtScanner, dtSequencer, dtVCR, dtVideodisc, dtWaveAudio
+};
+enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
+
+// A media player for wave audio. Open loads FileName onto an output device that stays open
+// until Close; Play starts playback and returns at once. Mode answers mpStopped only while a
+// device is open and no playback is under way; without a device it answers mpNotReady.
+// Device failures raise EMCIDeviceError. UI thread only. The player draws nothing.
+class TMediaPlayer : public TComponent {
+public:
+    explicit TMediaPlayer(TComponent* owner);
+    ~TMediaPlayer() override;
+    const char* ClassName() const override { return "TMediaPlayer"; }
+
+    TMPDeviceTypes DeviceType() const { return FDeviceType; }
+    // Only wave audio plays; dtAutoSelect takes wave audio too, whatever the file's extension.
+    void SetDeviceType(TMPDeviceTypes value) { FDeviceType = value; }
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(const std::string& value) { FFileName = value; }
+    bool AutoRewind() const { return FAutoRewind; }
+    void SetAutoRewind(bool value) { FAutoRewind = value; }
+    // Applies to the next command only: that command completes before it returns (for Play:
+    // until playback has ended).
+    bool Wait() const { return FWait; }
+    void SetWait(bool value) { FWait = value; }
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool value) { FVisible = value; }
+
+    // Opens FileName on the device (closing one already open). EMCIDeviceError when it cannot.
+    void Open();
+    // Closes the open device; does nothing when none is open.
+    void Close();
+    TMPModes Mode() const;
+    // Plays from the current position (rewinding first at the end when AutoRewind).
+    // EMCIDeviceError when no device is open.
+    void Play();
+    void Stop();
+
+    // Diagnostics: the time from the latest Play to the device's first use of its samples, in
+    // nanoseconds; negative while unknown or when no device is open.
+    long long LastStartDelayNs() const;
+
+    bool ReadProperty(std::string_view name, TReader& reader) override;
+    void WriteProperties(TWriter& writer) override;
+
+private:
+    bool TakeWait();
+
+    TMPDeviceTypes FDeviceType = dtAutoSelect;
+    std::string FFileName;
+    bool FAutoRewind = true;
+    bool FWait = false;
+    bool FVisible = true;
+    int FLeft = 0, FTop = 0, FWidth = 253, FHeight = 30;
+    std::unique_ptr<WaveOut> device_;
+};
+
+} // namespace platform

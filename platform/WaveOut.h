@@ -1,0 +1,30 @@
+#pragma once
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// One wave sound loaded onto an open audio output device. The device stays open, streaming
+// silence between playbacks, so a playback starts within one device buffer (a few ms).
+// Calls come from one thread (the UI thread); the device's own thread consumes the samples.
+class WaveOut {
+public:
+    virtual ~WaveOut() = default;
+    // Starts playback at the current position and returns at once; at the end it rewinds first
+    // when rewind is true.
+    virtual void Play(bool rewind) = 0;
+    virtual void Stop() = 0;
+    // True from Play until the device has consumed the last sample of the sound.
+    virtual bool Playing() const = 0;
+    // Time from the latest Play to the device's first consumption of its samples; negative
+    // until that has happened.
+    virtual std::chrono::nanoseconds LastStartDelay() const = 0;
+};
+
+// Loads the wave file and opens an output device for it. Raises EMCIDeviceError when the file
+// is missing, unreadable, not wave audio, larger than kMaxWaveFileBytes, or no device can be had.
+std::unique_ptr<WaveOut> OpenWaveOut(const std::string& fileName);
+inline constexpr std::size_t kMaxWaveFileBytes = std::size_t{64} << 20;
+
+} // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+
+#include "platform/Backend.h"
+
+namespace platform::qt {
+
+// The real backend over Qt 6 widgets: one top-level QWidget per form presenting the form's
+// surface, QMessageBox for message boxes, QTimer for window timers, queued invocations on the
+// application object for posted calls. The QApplication is created on first need, on the UI
+// thread (the thread that constructs the backend); it lives until the backend is destroyed, so
+// the backend must outlive every form.
+//
+// With ORVANTIS_BENCH_FIRST_FRAME set in the environment, the first frame a window presents
+// is reported on standard output as "first-frame-ns N" (CLOCK_MONOTONIC) and a quit request is
+// posted: the start-up benchmark's probe.
+class QtBackend : public Backend {
+public:
+    QtBackend();
+    ~QtBackend() override;
+    QtBackend(const QtBackend&) = delete;
+    QtBackend& operator=(const QtBackend&) = delete;
+
+    std::unique_ptr<HostWindow> CreateHostWindow(HostWindowClient& client) override;
+    // Buttons are labelled はい / いいえ / OK / キャンセル; Enter and Escape answer the default button.
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    int ScreenBitsPerPixel() override;
+    void ProcessMessages() override;
+    void Run() override;
+    void PostQuit() override;
+    void Post(std::function<void()> fn) override;
+    bool IsUiThread() const override;
+    int SetTimer(unsigned intervalMs, std::function<void()> onTick) override;
+    void KillTimer(int id) override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace platform::qt

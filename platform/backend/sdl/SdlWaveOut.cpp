@@ -1,0 +1,121 @@
+// The wave output over SDL2's audio subsystem; the only file that includes SDL.
+#include <SDL.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Consts.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/WaveOut.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void DeviceError(const std::string& why) {
+    throw EMCIDeviceError(Format(consts::SMCIDeviceError, why.c_str()));
+}
+
+// Device buffer in frames: 5 to 12 ms, so a click starts well within the 30 ms a press allows.
+Uint16 BufferFrames(int freq) { return freq <= 48000 ? 256 : 512; }
+
+class SdlWaveOut final : public WaveOut {
+public:
+    explicit SdlWaveOut(const std::string& fileName) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(fileName, ec);
+        if (ec) DeviceError("cannot open \"" + fileName + "\": " + ec.message());
+        if (size > kMaxWaveFileBytes) DeviceError("\"" + fileName + "\" is too large for a wave sound");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) DeviceError(SDL_GetError());
+        SDL_AudioSpec spec{};
+        if (!SDL_LoadWAV(fileName.c_str(), &spec, &data_, &length_)) {
+            const std::string why = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            DeviceError(why);
+        }
+        frameBytes_ = static_cast<Uint32>(SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
+        if (frameBytes_ == 0) frameBytes_ = 1;
+        length_ -= length_ % frameBytes_;
+        spec.samples = BufferFrames(spec.freq);
+        spec.callback = &SdlWaveOut::Callback;
+        spec.userdata = this;
+        SDL_AudioSpec obtained{};
+        // No allowed changes: SDL converts to the device's format itself.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &spec, &obtained, 0);
+        if (device_ == 0) {
+            const std::string why = SDL_GetError();
+            SDL_FreeWAV(data_);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            DeviceError(why);
+        }
+        silence_ = obtained.silence;
+        SDL_PauseAudioDevice(device_, 0);
+    }
+
+    ~SdlWaveOut() override {
+        SDL_CloseAudioDevice(device_);
+        SDL_FreeWAV(data_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    void Play(bool rewind) override {
+        SDL_LockAudioDevice(device_);
+        if (position_ >= length_ && rewind) position_ = 0;
+        if (position_ < length_) {
+            playStart_ = Clock::now();
+            startDelay_.store(-1);
+            playing_.store(true);
+        }
+        SDL_UnlockAudioDevice(device_);
+    }
+
+    void Stop() override {
+        SDL_LockAudioDevice(device_);
+        playing_.store(false);
+        SDL_UnlockAudioDevice(device_);
+    }
+
+    bool Playing() const override { return playing_.load(); }
+
+    std::chrono::nanoseconds LastStartDelay() const override { return std::chrono::nanoseconds(startDelay_.load()); }
+
+private:
+    static void SDLCALL Callback(void* userdata, Uint8* stream, int len) {
+        static_cast<SdlWaveOut*>(userdata)->Fill(stream, static_cast<Uint32>(len));
+    }
+
+    // Runs on the device thread with the device locked.
+    void Fill(Uint8* stream, Uint32 len) {
+        Uint32 done = 0;
+        if (playing_.load()) {
+            if (startDelay_.load() < 0) startDelay_.store((Clock::now() - playStart_).count());
+            done = std::min(len, length_ - position_);
+            std::memcpy(stream, data_ + position_, done);
+            position_ += done;
+            // Finished only once the last sample has been handed to the device.
+            if (position_ >= length_) playing_.store(false);
+        }
+        std::memset(stream + done, silence_, len - done);
+    }
+
+    SDL_AudioDeviceID device_ = 0;
+    Uint8* data_ = nullptr;
+    Uint32 length_ = 0;
+    Uint32 frameBytes_ = 1;
+    Uint8 silence_ = 0;
+    Uint32 position_ = 0;              // guarded by the device lock
+    Clock::time_point playStart_;      // guarded by the device lock
+    std::atomic<bool> playing_{false};
+    std::atomic<std::int64_t> startDelay_{-1};
+};
+
+} // namespace
+
+std::unique_ptr<WaveOut> OpenWaveOut(const std::string& fileName) { return std::make_unique<SdlWaveOut>(fileName); }
+
+} // namespace platform

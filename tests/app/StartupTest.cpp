@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/Main.h"
+#include "app/Startup.h"
+#include "platform/Exceptions.h"
+#include "platform/Folders.h"
+#include "platform/Forms.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+
+using namespace platform;
+using platform::headless::HeadlessBackend;
+using platform::headless::HeadlessWindow;
+
+namespace {
+
+constexpr const char* kQuitText = "終了しますか？";
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { previous_ = SetBackend(&backend); }
+    void TearDown() override {
+        application.reset();
+        app::FrmMain = nullptr;
+        SetBackend(previous_);
+    }
+    // Program entry up to the loop: start-up, application, main form.
+    void Start(int depth) {
+        backend.SetScreenBitsPerPixel(depth);
+        application = std::make_unique<TApplication>();
+        app::InitStartup();
+        application->Initialize();
+        application->CreateForm(app::FrmMain);
+    }
+    HeadlessWindow& Window() { return *static_cast<HeadlessWindow*>(app::FrmMain->Handle()); }
+
+    HeadlessBackend backend;
+    std::unique_ptr<TApplication> application;
+
+private:
+    Backend* previous_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(StartupTest, ColourClassMapsOnlyEightBitsToZero) {
+    struct Case {
+        int depth;
+        int colorClass;
+        bool high;
+    };
+    const Case cases[] = {{4, 2, true}, {8, 0, false}, {16, 1, true}, {24, 2, true}, {32, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        backend.SetScreenBitsPerPixel(c.depth);
+        EXPECT_EQ(app::GetColorClass(), c.colorClass);
+        EXPECT_EQ(app::IsHighColor(), c.high);
+    }
+}
+
+TEST_F(StartupTest, HighColourScreensOpenTheFixedBlackWindow) {
+    for (int depth : {4, 16, 24, 32}) {
+        SCOPED_TRACE(depth);
+        Start(depth);
+        EXPECT_EQ(application->Title(), "ORVANTIS");
+        EXPECT_EQ(application->MainForm(), app::FrmMain);
+        EXPECT_EQ(app::FrmMain->Name(), "FrmMain");
+        EXPECT_TRUE(backend.AskedBoxes().empty());
+        EXPECT_FALSE(application->Terminated());
+        app::FrmMain->Show();
+        backend.ProcessMessages();
+        HeadlessWindow& w = Window();
+        EXPECT_EQ(w.Caption(), "ORVANTIS");
+        EXPECT_EQ(w.ClientWidth(), 600);
+        EXPECT_EQ(w.ClientHeight(), 420);
+        EXPECT_TRUE(w.MinimizeBox());
+        EXPECT_FALSE(w.MaximizeBox());
+        EXPECT_TRUE(w.Centered());
+        EXPECT_EQ(w.ScreenLeft(), (HeadlessWindow::kScreenWidth - 600) / 2);
+        EXPECT_EQ(app::FrmMain->BorderStyle(), bsSingle);
+        EXPECT_EQ(w.Pixel(0, 0), clBlack);
+        EXPECT_EQ(w.Pixel(599, 419), clBlack);
+        EXPECT_EQ(w.Pixel(300, 200), clBlack);
+        application.reset();
+    }
+}
+
+TEST_F(StartupTest, EightBitScreenIsRefusedWithTheWarningAndEndsWithoutTheQuitBox) {
+    testing::internal::CaptureStderr();
+    Start(8);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(backend.AskedBoxes().size(), 1u);
+    const auto& box = backend.AskedBoxes()[0];
+    EXPECT_EQ(box.text, "このコンテンツはハイカラー\r\n以上でお楽しみください。");
+    EXPECT_EQ(box.caption, "ORVANTIS");
+    EXPECT_EQ(box.flags, 0x2030u);
+    EXPECT_NE(err.find("このコンテンツはハイカラー"), std::string::npos);
+    EXPECT_TRUE(backend.QuitPosted());
+    // The form is still set up, and the run step shows it before the loop ends at the quit.
+    EXPECT_EQ(app::FrmMain->ClientWidth(), 600);
+    EXPECT_EQ(app::FrmMain->Caption(), "ORVANTIS");
+    application->Run();
+    EXPECT_TRUE(app::FrmMain->Visible());
+    EXPECT_EQ(backend.AskedBoxes().size(), 1u);  // no "終了しますか？"
+}
+
+TEST_F(StartupTest, EnterOnTheQuitBoxAnswersNoAndTheProgramKeepsRunning) {
+    Start(32);
+    app::FrmMain->Show();
+    Window().RequestClose();  // no scripted answer: the box's default button
+    ASSERT_EQ(backend.AskedBoxes().size(), 1u);
+    const auto& box = backend.AskedBoxes()[0];
+    EXPECT_EQ(box.text, kQuitText);
+    EXPECT_EQ(box.caption, "ORVANTIS");
+    EXPECT_EQ(box.flags, 0x2124u);
+    EXPECT_EQ(box.answer, IDNO);
+    EXPECT_FALSE(application->Terminated());
+    EXPECT_TRUE(app::FrmMain->Visible());
+}
+
+TEST_F(StartupTest, YesOnTheQuitBoxEndsTheLoop) {
+    Start(32);
+    backend.ScriptAnswers({IDNO, IDYES});
+    int idle = 0;
+    backend.SetIdleHandler([&] {
+        ++idle;
+        Window().RequestClose();
+    });
+    application->Run();
+    EXPECT_EQ(idle, 2);
+    ASSERT_EQ(backend.AskedBoxes().size(), 2u);
+    EXPECT_EQ(backend.AskedBoxes()[1].text, kQuitText);
+    EXPECT_TRUE(application->Terminated());
+}
+
+TEST_F(StartupTest, ConfirmQuitIsTrueOnlyForYes) {
+    Start(32);
+    struct Case {
+        int answer;
+        bool quit;
+    };
+    for (const Case& c : {Case{IDYES, true}, Case{IDNO, false}, Case{IDCANCEL, false}, Case{IDOK, false}}) {
+        SCOPED_TRACE(c.answer);
+        backend.ScriptAnswers({c.answer});
+        EXPECT_EQ(app::ConfirmQuit(), c.quit);
+    }
+}
+
+TEST_F(StartupTest, FailuresEscapingHandlersShowTheTitleAndTheLoopGoesOn) {
+    Start(32);
+    backend.Post([] { throw EReadError("bad data"); });
+    backend.Post([] { Abort(); });
+    application->ProcessMessages();
+    ASSERT_EQ(backend.AskedBoxes().size(), 1u);
+    EXPECT_EQ(backend.AskedBoxes()[0].text, "bad data");
+    EXPECT_EQ(backend.AskedBoxes()[0].caption, "ORVANTIS");
+    EXPECT_EQ(backend.AskedBoxes()[0].flags, MB_OK | MB_ICONERROR);
+    EXPECT_FALSE(application->Terminated());
+}
+
+TEST_F(StartupTest, DataDirComesFromTheExecutableNotTheWorkingDirectory) {
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path("/tmp");
+    Start(32);
+    std::filesystem::current_path(cwd);
+    const std::string exe = ExeName();
+    ASSERT_FALSE(exe.empty());
+    EXPECT_EQ(app::ExeDir, std::filesystem::path(exe).parent_path().string() + "/");
+    EXPECT_EQ(app::DataDir, app::ExeDir + "Data/");
+    EXPECT_NE(app::ExeDir.rfind("/tmp/", 0), 0u);
+}

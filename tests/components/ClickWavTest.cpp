@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "components/ClickWav.h"
+#include "platform/Backend.h"
+#include "platform/Exceptions.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Streaming.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+
+using namespace components;
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// 16-bit mono PCM at 22050 Hz: a RIFF/WAVE header, then the samples.
+std::vector<std::uint8_t> MakeWav(const std::vector<std::int16_t>& samples) {
+    std::vector<std::uint8_t> out;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+    tag("RIFF"); u32(36 + dataBytes); tag("WAVE");
+    tag("fmt "); u32(16);
+    u16(1);          // PCM
+    u16(1);          // mono
+    u32(22050);      // samples per second
+    u32(22050 * 2);  // bytes per second
+    u16(2);          // block align
+    u16(16);         // bits per sample
+    tag("data"); u32(dataBytes);
+    for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
+    return out;
+}
+
+// 80 ms of a sawtooth that never touches 0, so silence cannot look like it.
+std::vector<std::int16_t> ClickSamples() {
+    std::vector<std::int16_t> s(1764);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::int16_t>(1000 + (i * 97) % 20000);
+    return s;
+}
+
+std::vector<std::uint8_t> AsBytes(const std::vector<std::int16_t>& s) {
+    std::vector<std::uint8_t> b;
+    for (std::int16_t v : s) {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
+    }
+    return b;
+}
+
+std::size_t CountOccurrences(const std::vector<std::uint8_t>& hay, const std::vector<std::uint8_t>& needle) {
+    std::size_t n = 0;
+    for (auto it = hay.begin();;) {
+        it = std::search(it, hay.end(), needle.begin(), needle.end());
+        if (it == hay.end()) return n;
+        ++n;
+        it += static_cast<std::ptrdiff_t>(needle.size());
+    }
+}
+
+class TClickForm : public TComponent {
+public:
+    TClickForm() : TComponent(nullptr) {}
+    const char* ClassName() const override { return "TClickForm"; }
+};
+
+// A system folder of its own, the disk audio sink or the null one, and a headless backend that
+// records any message box.
+class ClickWavTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("orv-click-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "system");
+        setenv("ORVANTIS_SYSTEM_DIR", (dir_ / "system").c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        previous_ = SetBackend(&backend_);
+    }
+    void TearDown() override {
+        SetBackend(previous_);
+        unsetenv("ORVANTIS_SYSTEM_DIR");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("SDL_DISKAUDIOFILE");
+        fs::remove_all(dir_);
+    }
+    void WriteSystemFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream f(dir_ / "system" / name, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    static bool WaitForStop(TMediaPlayer& mp) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (mp.Mode() != mpStopped) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    fs::path dir_;
+    headless::HeadlessBackend backend_;
+    Backend* previous_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(ClickWavTest, PressPlaysOncePressDuringPlaybackIsIgnoredPressAfterEndPlaysAgain) {
+    const std::vector<std::int16_t> click = ClickSamples();
+    WriteSystemFile("clickwav.dat", MakeWav(click));  // the name's case does not matter
+    const fs::path out = dir_ / "played.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+
+    TClickForm form;
+    auto* mp = TComponent::Make<TMediaPlayer>(form);
+    auto* cw = TComponent::Make<TClickWav>(form);
+    cw->SetMPlayer(mp);
+    ASSERT_EQ(mp->Mode(), mpStopped) << "binding opens the sound at once";
+
+    cw->Play();
+    EXPECT_EQ(mp->Mode(), mpPlaying);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_EQ(mp->Mode(), mpPlaying) << "the 80 ms sound is still under way";
+    cw->Play();  // a second press within the sound's length, after part of it has played
+    ASSERT_TRUE(WaitForStop(*mp));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    cw->Play();  // a press after the end
+    ASSERT_TRUE(WaitForStop(*mp));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    mp->Close();
+    EXPECT_EQ(mp->Mode(), mpNotReady);
+
+    std::ifstream f(out, std::ios::binary);
+    const std::vector<std::uint8_t> played((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> whole = AsBytes(click);
+    const std::vector<std::uint8_t> head(whole.begin(), whole.begin() + 64);
+    EXPECT_EQ(CountOccurrences(played, whole), 2u) << "two whole clicks";
+    EXPECT_EQ(CountOccurrences(played, head), 2u) << "no third, restarted or overlapping start";
+    EXPECT_TRUE(backend_.AskedBoxes().empty());
+}
+
+TEST_F(ClickWavTest, MissingOrBrokenSoundLeavesThePlayerClosedAndSilent) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;  // empty: no file at all
+    };
+    std::vector<std::uint8_t> truncated = MakeWav(ClickSamples());
+    truncated.resize(30);
+    const Case cases[] = {
+        {"missing", {}},
+        {"garbage", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'}},
+        {"truncated header", truncated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir_ / "system" / "CLICKWAV.DAT");
+        if (!c.bytes.empty()) WriteSystemFile("CLICKWAV.DAT", c.bytes);
+        TClickForm form;
+        auto* mp = TComponent::Make<TMediaPlayer>(form);
+        auto* cw = TComponent::Make<TClickWav>(form);
+        EXPECT_NO_THROW(cw->SetMPlayer(mp));
+        EXPECT_EQ(mp->Mode(), mpNotReady);
+        EXPECT_NO_THROW(cw->Play());
+        EXPECT_EQ(mp->Mode(), mpNotReady) << "a player without a device never reports stopped";
+        EXPECT_THROW(mp->Play(), EMCIDeviceError);
+    }
+    EXPECT_TRUE(backend_.AskedBoxes().empty()) << "no message";
+}
+
+TEST_F(ClickWavTest, NoAudioDeviceLeavesThePlayerClosedAndSilent) {
+    WriteSystemFile("CLICKWAV.DAT", MakeWav(ClickSamples()));
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    TClickForm form;
+    auto* mp = TComponent::Make<TMediaPlayer>(form);
+    auto* cw = TComponent::Make<TClickWav>(form);
+    EXPECT_NO_THROW(cw->SetMPlayer(mp));
+    EXPECT_EQ(mp->Mode(), mpNotReady);
+    EXPECT_NO_THROW(cw->Play());
+    EXPECT_TRUE(backend_.AskedBoxes().empty());
+}
+
+TEST_F(ClickWavTest, OpenFailsWithDeviceErrorForNonWaveData) {
+    WriteSystemFile("x.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '});
+    TMediaPlayer mp(nullptr);
+    mp.SetDeviceType(dtWaveAudio);
+    mp.SetFileName((dir_ / "system" / "x.wav").string());
+    EXPECT_THROW(mp.Open(), EMCIDeviceError);
+    mp.SetFileName((dir_ / "system" / "nothing.wav").string());
+    try {
+        mp.Open();
+        FAIL() << "opened a missing file";
+    } catch (const EMCIDeviceError& e) {
+        EXPECT_NE(std::string(e.what()).find("MCI device error: "), std::string::npos);
+    }
+    EXPECT_EQ(mp.Mode(), mpNotReady);
+}
+
+TEST_F(ClickWavTest, AssigningNoneKeepsThePlayerAndAFreedPlayerIsForgotten) {
+    WriteSystemFile("CLICKWAV.DAT", MakeWav(ClickSamples()));
+    TClickForm form;
+    auto* mp = TComponent::Make<TMediaPlayer>(form);
+    auto* cw = TComponent::Make<TClickWav>(form);
+    cw->SetMPlayer(mp);
+    cw->SetMPlayer(nullptr);
+    EXPECT_EQ(cw->MPlayer(), mp);
+    EXPECT_EQ(mp->Mode(), mpStopped);
+    form.FreeComponent(mp);
+    EXPECT_EQ(cw->MPlayer(), nullptr);
+    EXPECT_NO_THROW(cw->Play());
+}
+
+TEST_F(ClickWavTest, DesignerBindingDoesNotOpen) {
+    WriteSystemFile("CLICKWAV.DAT", MakeWav(ClickSamples()));
+    TClickForm form;
+    auto* mp = TComponent::Make<TMediaPlayer>(form);
+    auto* cw = TComponent::Make<TClickWav>(form);
+    cw->SetDesigning(true);
+    cw->SetMPlayer(mp);
+    EXPECT_EQ(mp->Mode(), mpNotReady);
+}
+
+TEST_F(ClickWavTest, StoredLayoutBindsThePlayerByNameAndOpensTheSound) {
+    WriteSystemFile("CLICKWAV.DAT", MakeWav(ClickSamples()));
+    TClickForm form;
+    ReadComponentRes(form, "object FrmMain: TClickForm\n"
+                           "  object MP: TMediaPlayer\n"
+                           "    Visible = False\n"
+                           "  end\n"
+                           "  object ClickWav: TClickWav\n"
+                           "    MPlayer = MP\n"
+                           "  end\n"
+                           "end\n");
+    auto* mp = dynamic_cast<TMediaPlayer*>(form.FindComponent("MP"));
+    auto* cw = dynamic_cast<TClickWav*>(form.FindComponent("ClickWav"));
+    ASSERT_TRUE(mp && cw);
+    EXPECT_EQ(cw->MPlayer(), mp);
+    EXPECT_FALSE(mp->Visible());
+    EXPECT_EQ(mp->Mode(), mpStopped);
+    EXPECT_EQ(mp->DeviceType(), dtWaveAudio);
+    const std::string text = WriteComponentRes(form);
+    EXPECT_NE(text.find("MPlayer = MP"), std::string::npos);
+}

@@ -1,0 +1,514 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "gif/GIFImage.h"
+#include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+#include "platform/Streaming.h"
+#include "support/GifBuilder.h"
+
+using namespace testsupport;
+using namespace gif;
+using platform::TBitmap;
+using platform::TBytesStream;
+
+namespace {
+
+bool Load(TGIFImage& g, const Bytes& bytes) {
+    TBytesStream s(bytes);
+    return g.LoadFromStream(s);
+}
+
+// Header and logical screen: 8 x 8, 2-bit global table.
+GifBuilder Start(std::string_view sig = "GIF89a", int w = 8, int h = 8, int bits = 2) {
+    GifBuilder b;
+    b.Header(sig).Screen(w, h, bits);
+    return b;
+}
+
+FrameSpec Frame(int w, int h, std::uint8_t fill = 1) {
+    FrameSpec f;
+    f.width = w;
+    f.height = h;
+    f.pixels.assign(static_cast<std::size_t>(w * h), fill);
+    return f;
+}
+
+// Index of pixel (x, y), top row 0, of an 8-bit bitmap.
+int Px(const TBitmap& b, int x, int y) { return b.ScanLine(y)[x]; }
+bool MaskBit(const TBitmap& m, int x, int y) { return (m.ScanLine(y)[x / 8] & (0x80 >> (x % 8))) != 0; }
+
+std::string TempPath(const char* name) {
+    return (std::filesystem::temp_directory_path() / (std::string("orv-gif-") + name)).string();
+}
+
+#if ORV_GIF_CONTROL_BASE
+class TTestRoot : public platform::TWinControl {
+public:
+    TTestRoot() : platform::TWinControl(nullptr) { SetName("Root"); }
+    const char* ClassName() const override { return "TTestRoot"; }
+};
+void Adopt(TTestRoot& root, TGIFImage& g) { g.SetParent(&root); }
+#else
+class TTestRoot : public platform::TComponent {
+public:
+    TTestRoot() : platform::TComponent(nullptr) { SetName("Root"); }
+    const char* ClassName() const override { return "TTestRoot"; }
+};
+void Adopt(TTestRoot&, TGIFImage&) {}
+#endif
+
+} // namespace
+
+TEST(TGIFImage, HeaderScreenAndTrailerLoadWithNoFrames) {
+    TGIFImage g(nullptr);
+    const Bytes file = Start("GIF89a", 30, 20).Trailer().Data();
+    ASSERT_TRUE(Load(g, file));
+    EXPECT_EQ(g.LastError(), geNone);
+    EXPECT_EQ(g.FrameCount(), 0);
+    EXPECT_FALSE(g.Empty());
+    ASSERT_NE(g.ScreenBuffer(), nullptr);
+    EXPECT_EQ(g.ScreenBuffer()->Width(), 30);
+    EXPECT_EQ(g.ScreenBuffer()->Height(), 20);
+    EXPECT_EQ(g.ScreenBuffer()->Canvas()->Pixel(29, 19), platform::clBlack);
+    EXPECT_EQ(g.GetStillBitmap(), nullptr);
+    EXPECT_EQ(g.DataStream().Size(), static_cast<std::int64_t>(file.size()));
+}
+
+TEST(TGIFImage, VersionComesFromTheFifthByte) {
+    struct Case { const char* sig; TGIFVersion want; };
+    const Case cases[] = {{"GIF89a", gvGIF89a}, {"GIF87a", gvGIF87a}, {"GIFx9z", gvGIF89a}, {"GIF88a", gvGIF87a}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sig);
+        TGIFImage g(nullptr);
+        ASSERT_TRUE(Load(g, Start(c.sig).Trailer().Data()));
+        EXPECT_EQ(g.Version(), c.want);
+    }
+}
+
+TEST(TGIFImage, BadStreamsFailWithTheirStatus) {
+    struct Case { const char* what; Bytes bytes; std::uint8_t want; };
+    const Case cases[] = {
+        {"empty", {}, geEmptyStream},
+        {"not a GIF", {'P', 'N', 'G', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, geInvalidData},
+        {"header cut short", {'G', 'I', 'F', '8'}, geInvalidData},
+        {"screen descriptor cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1}, geInvalidData},
+        {"global table cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0, 1, 2, 3}, geInvalidData},
+        {"image descriptor cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0}, geInvalidData},
+        {"zero-width image", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0x3B},
+         geInvalidData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGIFImage g(nullptr);
+        ASSERT_TRUE(Load(g, Start().Image(Frame(2, 2)).Trailer().Data()));
+        EXPECT_FALSE(Load(g, c.bytes));
+        EXPECT_EQ(g.LastError(), c.want);
+        EXPECT_TRUE(g.Empty());
+        EXPECT_EQ(g.FrameCount(), 0);
+        EXPECT_EQ(g.ScreenBuffer(), nullptr);
+        EXPECT_EQ(g.DataStream().Size(), 0);
+        EXPECT_EQ(g.GetStillBitmap(), nullptr);
+    }
+}
+
+TEST(TGIFImage, ZeroSizedImageFailsAfterGoodFrames) {
+    TGIFImage g(nullptr);
+    std::vector<int> percents;
+    g.OnProgress = TProgressEvent([&](platform::TObject*, int, int, int pct, bool&) { percents.push_back(pct); });
+    const Bytes file = Start()
+                           .Image(Frame(2, 2))
+                           .Raw({0x2C, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2, 2, 0x4C, 0x01, 0})
+                           .Trailer()
+                           .Data();
+    EXPECT_FALSE(Load(g, file));
+    EXPECT_EQ(g.LastError(), geInvalidData);
+    EXPECT_TRUE(g.Empty());
+    EXPECT_EQ(g.FrameCount(), 0);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 100);
+}
+
+TEST(TGIFImage, FrameFieldsComeFromDescriptorAndGraphicControl) {
+    FrameSpec f = Frame(3, 2);
+    f.left = 5;
+    f.top = 6;
+    f.interlaced = true;
+    const Bytes file = Start("GIF89a", 4, 4)
+                           .Control({.disposal = 3, .delay = 7, .transparent = true, .transparentIndex = 1})
+                           .Image(f)
+                           .Control({.disposal = 6, .delay = 1})
+                           .Control({.disposal = 1, .delay = 2})  // the second record wins
+                           .Image(Frame(1, 1))
+                           .Image(Frame(1, 1))  // no record carried over
+                           .Trailer()
+                           .Data();
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, file));
+    ASSERT_EQ(g.FrameCount(), 3);
+    const TGIFFrame& a = *g.Frames(1);
+    EXPECT_EQ(a.Left, 5);
+    EXPECT_EQ(a.Top, 6);
+    EXPECT_EQ(a.Width, 3);
+    EXPECT_EQ(a.Height, 2);
+    EXPECT_TRUE(a.Interlaced);
+    EXPECT_EQ(a.Disposal, 3);
+    EXPECT_EQ(a.Delay, 70);
+    EXPECT_TRUE(a.Transparent);
+    EXPECT_EQ(a.TransparentIndex, 1);
+    EXPECT_NE(a.SaveBitmap, nullptr);
+    ASSERT_NE(a.SaveMask, nullptr);
+    EXPECT_TRUE(a.SaveMask->Monochrome());
+    EXPECT_EQ(a.Image, &g);
+    EXPECT_EQ(g.Frames(2)->Disposal, 1);
+    EXPECT_EQ(g.Frames(2)->Delay, 20);
+    EXPECT_EQ(g.Frames(3)->Disposal, 0);
+    EXPECT_EQ(g.Frames(3)->Delay, 0);
+    EXPECT_FALSE(g.Frames(3)->Transparent);
+    EXPECT_EQ(g.Frames(3)->Mask, nullptr);
+    EXPECT_TRUE(g.AnyTransparent());
+    EXPECT_TRUE(g.MultiFrame());
+    ASSERT_NE(g.ScreenMask(), nullptr);
+    EXPECT_EQ(g.ScreenWidth(), 8);  // 5 + 3 covers the 4-wide screen
+    EXPECT_EQ(g.ScreenHeight(), 8);
+    EXPECT_EQ(g.Frames(4), nullptr);
+    EXPECT_EQ(g.Frames(0), nullptr);
+}
+
+TEST(TGIFImage, DisposalFourToSevenBecomesTwo) {
+    for (int d = 4; d < 8; ++d) {
+        TGIFImage g(nullptr);
+        ASSERT_TRUE(Load(g, Start().Control({.disposal = d}).Image(Frame(1, 1)).Trailer().Data()));
+        EXPECT_EQ(g.Frames(1)->Disposal, 2);
+    }
+}
+
+TEST(TGIFImage, Gif87aKeepsDelayAndDisposalButNoTransparency) {
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, Start("GIF87a")
+                            .Control({.disposal = 2, .delay = 3, .transparent = true, .transparentIndex = 1})
+                            .Image(Frame(2, 2))
+                            .Trailer()
+                            .Data()));
+    EXPECT_EQ(g.Frames(1)->Delay, 30);
+    EXPECT_EQ(g.Frames(1)->Disposal, 2);
+    EXPECT_FALSE(g.Frames(1)->Transparent);
+    EXPECT_EQ(g.Frames(1)->Mask, nullptr);
+    EXPECT_FALSE(g.AnyTransparent());
+    EXPECT_EQ(g.ScreenMask(), nullptr);
+}
+
+TEST(TGIFImage, LoopCountFromTheLoopingExtension) {
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, Start().Loop(0).Image(Frame(1, 1)).Trailer().Data()));
+    EXPECT_EQ(g.LoopCount(), 0);
+    ASSERT_TRUE(Load(g, Start().Loop(513).Image(Frame(1, 1)).Trailer().Data()));
+    EXPECT_EQ(g.LoopCount(), 513);
+    ASSERT_TRUE(Load(g, Start().Comment("hello").Image(Frame(1, 1)).Trailer().Data()));
+    EXPECT_EQ(g.LoopCount(), 1);
+    // Another application's extension is skipped whole.
+    ASSERT_TRUE(Load(g, Start()
+                            .Raw({0x21, 0xFF, 11, 'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P', 3, 1, 9, 9, 2, 0x2C, 0, 0})
+                            .Image(Frame(1, 1))
+                            .Trailer()
+                            .Data()));
+    EXPECT_EQ(g.LoopCount(), 1);
+    EXPECT_EQ(g.FrameCount(), 1);
+}
+
+TEST(TGIFImage, FramesOutsideTheScreenEnlargeIt) {
+    FrameSpec f = Frame(100, 50);
+    f.left = 10;
+    f.top = 20;
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, Start("GIF89a", 64, 64).Image(f).Trailer().Data()));
+    EXPECT_EQ(g.ScreenWidth(), 110);
+    EXPECT_EQ(g.ScreenHeight(), 70);
+    EXPECT_EQ(g.ScreenBuffer()->Width(), 110);
+}
+
+TEST(TGIFImage, FirstImageOnlyStopsAfterOneFrame) {
+    GifBuilder b = Start();
+    for (int i = 0; i < 10; ++i) b.Image(Frame(2, 2, static_cast<std::uint8_t>(i % 4)));
+    TGIFImage g(nullptr);
+    g.SetFirstImageOnly(true);
+    ASSERT_TRUE(Load(g, b.Trailer().Data()));
+    EXPECT_EQ(g.FrameCount(), 1);
+    EXPECT_FALSE(g.MultiFrame());
+}
+
+TEST(TGIFImage, MoreThan256ImagesKeepTheFirst256) {
+    GifBuilder b = Start();
+    for (int i = 0; i < 258; ++i) b.Image(Frame(1, 1, static_cast<std::uint8_t>(i % 4)));
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, b.Trailer().Data()));
+    EXPECT_EQ(g.FrameCount(), 256);
+    EXPECT_EQ(Px(*g.Frames(256)->Bitmap, 0, 0), 255 % 4);
+}
+
+TEST(TGIFImage, ProgressReportsPositionsAndPercentages) {
+    const Bytes file = Start("GIF89a", 8, 8, 3).Image(Frame(2, 2)).Trailer().Data();
+    TGIFImage g(nullptr);
+    std::vector<std::pair<int, int>> calls;
+    g.OnProgress = TProgressEvent([&](platform::TObject* sender, int done, int total, int pct, bool&) {
+        EXPECT_EQ(sender, &g);
+        EXPECT_EQ(total, static_cast<int>(file.size()));
+        calls.emplace_back(done, pct);
+    });
+    ASSERT_TRUE(Load(g, file));
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.front().first, 13 + 3 * 8);
+    EXPECT_EQ(calls.back().first, static_cast<int>(file.size()));
+    EXPECT_EQ(calls.back().second, 100);
+}
+
+TEST(TGIFImage, ProgressHandlerStopsTheLoad) {
+    for (int stopAt : {1, 2}) {
+        Bytes px(500 * 300, 1);
+        FrameSpec f = Frame(500, 300);
+        const Bytes file = Start("GIF89a", 500, 300).Image(f).Trailer().Data();
+        TGIFImage g(nullptr);
+        int calls = 0;
+        g.OnProgress = TProgressEvent([&](platform::TObject*, int, int, int, bool& keep) {
+            if (++calls == stopAt) keep = false;
+        });
+        EXPECT_FALSE(Load(g, file));
+        EXPECT_EQ(g.LastError(), geAborted);
+        EXPECT_TRUE(g.Empty());
+        EXPECT_EQ(calls, stopAt);
+        EXPECT_TRUE(g.KeepOnProcessing());
+    }
+}
+
+TEST(TGIFImage, FrameBitmapsCarryIndicesColourTableAndMask) {
+    FrameSpec f;
+    f.width = 3;
+    f.height = 2;
+    f.pixels = {0, 1, 2,
+                3, 2, 1};
+    const Bytes file = Start("GIF89a", 3, 2, 2).Control({.transparent = true, .transparentIndex = 2}).Image(f).Trailer().Data();
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, file));
+    const TGIFFrame& fr = *g.Frames(1);
+    const TBitmap& bmp = *fr.Bitmap;
+    EXPECT_EQ(bmp.BitsPerPixel(), 8);
+    EXPECT_EQ(bmp.RowStride(), 4);
+    ASSERT_EQ(bmp.ColorTable().size(), 4u);
+    const Bytes pal = TestPalette(2);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(bmp.ColorTable()[static_cast<std::size_t>(i)],
+                  (platform::TRGBQuad{pal[3 * i + 2], pal[3 * i + 1], pal[3 * i], 0}));
+    }
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(Px(bmp, x, y), f.pixels[static_cast<std::size_t>(y * 3 + x)]);
+    ASSERT_NE(fr.Mask, nullptr);
+    EXPECT_TRUE(fr.Mask->Monochrome());
+    EXPECT_EQ(fr.Mask->RowStride(), 4);
+    EXPECT_EQ(MaskBit(*fr.Mask, 2, 0), true);
+    EXPECT_EQ(MaskBit(*fr.Mask, 1, 1), true);
+    EXPECT_EQ(MaskBit(*fr.Mask, 0, 0), false);
+    EXPECT_EQ(MaskBit(*fr.Mask, 1, 0), false);
+    EXPECT_EQ(fr.Mask->Canvas()->Pixel(2, 0), platform::clWhite);
+    EXPECT_EQ(fr.Mask->Canvas()->Pixel(0, 0), platform::clBlack);
+}
+
+TEST(TGIFImage, ColourCountFollowsTheTables) {
+    FrameSpec local = Frame(1, 1);
+    local.localColorBits = 3;
+    // Frame 1: global 1-bit table; frame 2: local 3-bit; frame 3: global again, counted with
+    // the raised exponent and filled from the zeroed rest of the store.
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, Start("GIF89a", 2, 2, 1).Image(Frame(1, 1, 1)).Image(local).Image(Frame(1, 1, 1)).Trailer().Data()));
+    EXPECT_EQ(g.Frames(1)->Bitmap->ColorTable().size(), 2u);
+    EXPECT_EQ(g.Frames(2)->Bitmap->ColorTable().size(), 8u);
+    EXPECT_TRUE(g.Frames(2)->OwnPalette);
+    EXPECT_EQ(g.Frames(2)->ColorBits, 3);
+    ASSERT_EQ(g.Frames(3)->Bitmap->ColorTable().size(), 8u);
+    EXPECT_EQ(g.Frames(3)->Bitmap->ColorTable()[7], (platform::TRGBQuad{0, 0, 0, 0}));
+    EXPECT_EQ(g.ColorBits(), 3);
+    // Neither table: one black entry.
+    ASSERT_TRUE(Load(g, GifBuilder().Header().Screen(2, 2, 0).Image(Frame(1, 1, 0)).Trailer().Data()));
+    ASSERT_EQ(g.Frames(1)->Bitmap->ColorTable().size(), 1u);
+    EXPECT_EQ(g.Frames(1)->Bitmap->ColorTable()[0], (platform::TRGBQuad{0, 0, 0, 0}));
+}
+
+TEST(TGIFImage, OneByOneFrameHasFourByteRows) {
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, Start().Control({.transparent = true}).Image(Frame(1, 1, 0)).Trailer().Data()));
+    EXPECT_EQ(g.Frames(1)->Bitmap->RowStride(), 4);
+    EXPECT_EQ(g.Frames(1)->Mask->RowStride(), 4);
+    EXPECT_TRUE(MaskBit(*g.Frames(1)->Mask, 0, 0));
+}
+
+TEST(TGIFImage, TruncatedDataLoadsWithZeros) {
+    Bytes file = Start("GIF89a", 40, 40).Image(Frame(40, 40, 3)).Trailer().Data();
+    file.resize(file.size() - 12);
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, file));
+    const TBitmap& b = *g.Frames(1)->Bitmap;
+    EXPECT_EQ(Px(b, 0, 0), 3);
+    EXPECT_EQ(Px(b, 39, 39), 0);
+    // A comment cut short at the end of the file ends it too.
+    Bytes cut = Start().Image(Frame(1, 1)).Raw({0x21, 0xFE, 10, 'a', 'b'}).Data();
+    ASSERT_TRUE(Load(g, cut));
+    EXPECT_EQ(g.FrameCount(), 1);
+}
+
+TEST(TGIFImage, StrayBytesBetweenBlocksArePassedOver) {
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, Start().Raw({0x00, 0x13}).Image(Frame(1, 1)).Raw({0x55, 0x66}).Image(Frame(1, 1)).Data()));
+    EXPECT_EQ(g.FrameCount(), 2);
+}
+
+TEST(TGIFImage, StillBitmapIsFrameOneAndCached) {
+    FrameSpec f = Frame(40, 30, 2);
+    f.left = 10;
+    f.top = 10;
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, Start("GIF89a", 100, 100).Image(f).Image(Frame(5, 5, 1)).Trailer().Data()));
+    TBitmap* still = g.GetStillBitmap();
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->Width(), 40);
+    EXPECT_EQ(still->Height(), 30);
+    EXPECT_EQ(still->BitsPerPixel(), 8);
+    EXPECT_EQ(Px(*still, 39, 29), 2);
+    EXPECT_EQ(g.GetStillBitmap(), still);
+    ASSERT_TRUE(Load(g, Start().Image(Frame(3, 3, 1)).Trailer().Data()));
+    TBitmap* again = g.GetStillBitmap();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Width(), 3);
+    EXPECT_EQ(Px(*again, 0, 0), 1);
+}
+
+TEST(TGIFImage, LoadFromStreamStartsAtTheFirstByte) {
+    const Bytes file = Start().Image(Frame(2, 2)).Trailer().Data();
+    platform::TMemoryStream s;
+    s.WriteBuffer(file.data(), file.size());
+    s.SetPosition(7);
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(g.LoadFromStream(s));
+    EXPECT_EQ(g.FrameCount(), 1);
+    EXPECT_EQ(s.Position(), static_cast<std::int64_t>(file.size()));
+}
+
+TEST(TGIFImage, LoadFromFileMissingKeepsThePicture) {
+    const std::string path = TempPath("ok.gif");
+    const Bytes file = Start().Image(Frame(2, 2, 3)).Trailer().Data();
+    {
+        platform::TFileStream f(path, platform::FileMode::Create);
+        f.WriteBuffer(file.data(), file.size());
+    }
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(g.LoadFromFile(path));
+    EXPECT_EQ(g.FrameCount(), 1);
+    EXPECT_FALSE(g.LoadFromFile(TempPath("missing.gif")));
+    EXPECT_EQ(g.LastError(), geFileNotFound);
+    EXPECT_EQ(g.FrameCount(), 1);
+    EXPECT_FALSE(g.Empty());
+    EXPECT_EQ(Px(*g.GetStillBitmap(), 1, 1), 3);
+    // A folder exists but cannot be read: the toolkit's error reaches the caller.
+    EXPECT_THROW(g.LoadFromFile(std::filesystem::temp_directory_path().string()), platform::Exception);
+    EXPECT_EQ(g.FrameCount(), 1);
+    std::remove(path.c_str());
+}
+
+TEST(TGIFImage, AssignCopiesAndAssignToGivesTheStillBitmap) {
+    TGIFImage a(nullptr), b(nullptr);
+    ASSERT_TRUE(Load(a, Start().Image(Frame(4, 3, 2)).Image(Frame(1, 1)).Trailer().Data()));
+    b.Assign(&a);
+    EXPECT_EQ(b.FrameCount(), 2);
+    EXPECT_EQ(Px(*b.Frames(1)->Bitmap, 3, 2), 2);
+    TBitmap bmp;
+    bmp.Assign(&a);
+    EXPECT_EQ(bmp.Width(), 4);
+    EXPECT_EQ(Px(bmp, 0, 0), 2);
+    TGIFImage empty(nullptr);
+    b.Assign(&empty);
+    EXPECT_TRUE(b.Empty());
+    EXPECT_EQ(b.ScreenBuffer(), nullptr);
+    bmp.Assign(&empty);
+    EXPECT_TRUE(bmp.Empty());
+    a.Assign(nullptr);
+    EXPECT_TRUE(a.Empty());
+}
+
+TEST(TGIFImage, DataPropertyRoundTripsThroughTheLayout) {
+    const Bytes file = Start().Image(Frame(2, 2, 1)).Trailer().Data();
+    TTestRoot root;
+    auto* g = platform::TComponent::Make<TGIFImage>(root);
+    g->SetName("BufGif");
+    Adopt(root, *g);
+    g->SetFirstImageOnly(true);
+    g->SetSpeed(50);
+    ASSERT_TRUE(Load(*g, file));
+    const std::string text = platform::WriteComponentRes(root);
+    EXPECT_NE(text.find("Data = {"), std::string::npos);
+    EXPECT_NE(text.find("FirstImageOnly = True"), std::string::npos);
+    EXPECT_NE(text.find("Speed = 50"), std::string::npos);
+    EXPECT_EQ(text.find("Stretch"), std::string::npos);
+
+    TTestRoot copy;
+    platform::ReadComponentRes(copy, text);
+    auto* h = dynamic_cast<TGIFImage*>(copy.FindComponent("BufGif"));
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(h->Empty());
+    EXPECT_EQ(h->FrameCount(), 1);
+    EXPECT_EQ(h->Speed(), 50);
+    EXPECT_EQ(Px(*h->GetStillBitmap(), 1, 1), 1);
+
+    TTestRoot none;
+    auto* e = platform::TComponent::Make<TGIFImage>(none);
+    e->SetName("Empty");
+    Adopt(none, *e);
+    EXPECT_EQ(platform::WriteComponentRes(none).find("Data"), std::string::npos);
+}
+
+// ---- mends and limits ----
+
+TEST(TGIFImage, UnknownExtensionSkipsItsSubBlocks) {
+    // Label 0x99 with a sub-block that looks like a zero-sized image: read as stray bytes it
+    // would fail the load.
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, Start()
+                            .Raw({0x21, 0x99, 10, 0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+                            .Image(Frame(2, 2, 1))
+                            .Trailer()
+                            .Data()));
+    EXPECT_EQ(g.FrameCount(), 1);
+}
+
+TEST(TGIFImage, SizesOverTheLimitsFailAsInvalidData) {
+    struct Case { const char* what; Bytes file; std::size_t frame, total, screen; };
+    const Case cases[] = {
+        {"frame area", Start().Image(Frame(10, 10)).Trailer().Data(), 99, 1000, 1000},
+        {"total frame area", Start().Image(Frame(5, 5)).Image(Frame(5, 5)).Trailer().Data(), 25, 49, 1000},
+        {"screen area", Start("GIF89a", 20, 20).Image(Frame(1, 1)).Trailer().Data(), 100, 100, 399},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGIFImage g(nullptr);
+        g.SetPixelLimits(c.frame, c.total, c.screen);
+        EXPECT_FALSE(Load(g, c.file));
+        EXPECT_EQ(g.LastError(), geInvalidData);
+        EXPECT_TRUE(g.Empty());
+        g.SetPixelLimits(kMaxFramePixels, kMaxTotalFramePixels, kMaxScreenPixels);
+        EXPECT_TRUE(Load(g, c.file));
+    }
+    // The default limits refuse a 65535 x 65535 frame before allocating anything.
+    TGIFImage g(nullptr);
+    EXPECT_FALSE(Load(g, Start().Raw({0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 0}).Trailer().Data()));
+    EXPECT_EQ(g.LastError(), geInvalidData);
+    EXPECT_FALSE(Load(g, Start("GIF89a", 65535, 65535).Trailer().Data()));
+}
+
+TEST(TGIFImage, RefusedCodeSizeSkipsTheImageData) {
+    // Code size 12: the image shows index 0 and its sub-blocks (holding a 0x2C) are passed over.
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, Start().Raw({0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 12, 3, 0x2C, 0x2C, 0x2C, 0}).Trailer().Data()));
+    EXPECT_EQ(g.FrameCount(), 1);
+    EXPECT_EQ(Px(*g.Frames(1)->Bitmap, 1, 0), 0);
+}

@@ -1,0 +1,225 @@
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gif/GIFImage.h"
+#include "platform/Bitmap.h"
+#include "platform/Stream.h"
+#include "support/GifBuilder.h"
+
+using namespace testsupport;
+using namespace gif;
+
+namespace {
+
+std::vector<std::string> CorpusFiles() {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(ORV_GIF_CORPUS, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (it->is_regular_file() && it->path().extension() == ".gif") files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct Reader {
+    const Bytes* data;
+    std::size_t pos = 0;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* buf, int n) {
+    auto* r = static_cast<Reader*>(gif->UserData);
+    const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), r->data->size() - r->pos);
+    std::memcpy(buf, r->data->data() + r->pos, take);
+    r->pos += take;
+    return static_cast<int>(take);
+}
+
+// The oracle's frames, or nullptr when it refuses the file.
+struct GifLib {
+    GifFileType* gif = nullptr;
+    Reader reader;
+    explicit GifLib(const Bytes& data) : reader{&data} {
+        int err = 0;
+        gif = DGifOpen(&reader, ReadFromMemory, &err);
+        if (gif && DGifSlurp(gif) != GIF_OK) {
+            DGifCloseFile(gif, &err);
+            gif = nullptr;
+        }
+    }
+    ~GifLib() {
+        int err = 0;
+        if (gif) DGifCloseFile(gif, &err);
+    }
+};
+
+// A file whose image data is plainly standard: every image's minimum code size is 2..8 (the
+// reader widens codes by the table, which differs from the oracle only below 2).
+bool WellFormedCodeSizes(const Bytes& data, const GifFileType* g) {
+    // Walk the blocks to each image's code size byte.
+    std::size_t p = 13;
+    if (data.size() < 13) return false;
+    if (data[10] & 0x80) p += 3u << ((data[10] & 7) + 1);
+    int images = 0;
+    while (p < data.size()) {
+        const std::uint8_t b = data[p];
+        if (b == 0x3B) break;
+        if (b == 0x21) {
+            p += 2;
+            while (p < data.size() && data[p] != 0) p += data[p] + 1u;
+            ++p;
+        } else if (b == 0x2C) {
+            if (p + 10 > data.size()) return false;
+            const std::uint8_t packed = data[p + 9];
+            p += 10;
+            if (packed & 0x80) p += 3u << ((packed & 7) + 1);
+            if (p >= data.size()) return false;
+            const int ms = data[p];
+            if (ms < 2 || ms > 8) return false;
+            ++p;
+            while (p < data.size() && data[p] != 0) p += data[p] + 1u;
+            ++p;
+            ++images;
+        } else {
+            return false;
+        }
+    }
+    return images == g->ImageCount;
+}
+
+// Compares every frame's indices, geometry and transparency; returns how many frames matched.
+int CompareWithGifLib(const Bytes& data, const std::string& name) {
+    GifLib lib(data);
+    TGIFImage ours(nullptr);
+    platform::TBytesStream s(data);
+    const bool loaded = ours.LoadFromStream(s);
+    if (!lib.gif || !loaded || !WellFormedCodeSizes(data, lib.gif)) return 0;
+    const GifFileType* g = lib.gif;
+    if (g->ImageCount > TGIFImage::kMaxFrames) return 0;
+    EXPECT_EQ(ours.FrameCount(), g->ImageCount) << name;
+    if (ours.FrameCount() != g->ImageCount) return 0;
+    int matched = 0;
+    for (int i = 0; i < g->ImageCount; ++i) {
+        const SavedImage& im = g->SavedImages[i];
+        const TGIFFrame& f = *ours.Frames(i + 1);
+        SCOPED_TRACE(name + " frame " + std::to_string(i + 1));
+        EXPECT_EQ(f.Left, im.ImageDesc.Left);
+        EXPECT_EQ(f.Top, im.ImageDesc.Top);
+        EXPECT_EQ(f.Width, im.ImageDesc.Width);
+        EXPECT_EQ(f.Height, im.ImageDesc.Height);
+        EXPECT_EQ(f.Interlaced, im.ImageDesc.Interlace);
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(const_cast<GifFileType*>(g), i, &gcb);
+        if (ours.Version() == gvGIF89a) {
+            EXPECT_EQ(f.Transparent, gcb.TransparentColor != NO_TRANSPARENT_COLOR);
+            if (f.Transparent) {
+                EXPECT_EQ(f.TransparentIndex, gcb.TransparentColor);
+            }
+        }
+        bool same = true;
+        for (int y = 0; y < f.Height && same; ++y) {
+            const std::uint8_t* row = f.Bitmap->ScanLine(y);
+            const std::uint8_t* want = im.RasterBits + static_cast<std::size_t>(y) * static_cast<std::size_t>(f.Width);
+            same = std::memcmp(row, want, static_cast<std::size_t>(f.Width)) == 0;
+            if (same && f.Mask) {
+                for (int x = 0; x < f.Width; ++x) {
+                    const bool bit = (f.Mask->ScanLine(y)[x / 8] & (0x80 >> (x % 8))) != 0;
+                    if (bit != (want[x] == f.TransparentIndex)) same = false;
+                }
+            }
+        }
+        EXPECT_TRUE(same);
+        matched += same;
+    }
+    return matched;
+}
+
+Bytes ReadFile(const std::string& path) { return platform::ReadWholeFile(path); }
+
+} // namespace
+
+// Loads every real-world file; whatever it holds, the load ends with a result and a status
+// (this is also the sanitizer sweep).
+TEST(GifCorpus, EveryFileLoadsOrFailsCleanly) {
+    const auto files = CorpusFiles();
+    ASSERT_GT(files.size(), 300u);
+    int loaded = 0;
+    for (const auto& path : files) {
+        SCOPED_TRACE(path);
+        const Bytes data = ReadFile(path);
+        TGIFImage g(nullptr);
+        platform::TBytesStream s(data);
+        const bool ok = g.LoadFromStream(s);
+        if (ok) {
+            ++loaded;
+            EXPECT_EQ(g.LastError(), geNone);
+            EXPECT_FALSE(g.Empty());
+            for (int i = 1; i <= g.FrameCount(); ++i) {
+                const TGIFFrame& f = *g.Frames(i);
+                EXPECT_EQ(f.Bitmap->Width(), f.Width);
+                EXPECT_EQ(f.Bitmap->Height(), f.Height);
+                EXPECT_EQ(f.Mask != nullptr, f.Transparent);
+            }
+        } else {
+            EXPECT_TRUE(g.LastError() == geInvalidData || g.LastError() == geEmptyStream);
+            EXPECT_TRUE(g.Empty());
+            EXPECT_EQ(g.FrameCount(), 0);
+        }
+    }
+    EXPECT_GT(loaded, 50);
+}
+
+TEST(GifCorpus, WellFormedFilesMatchGiflib) {
+    int frames = 0, files = 0;
+    for (const auto& path : CorpusFiles()) {
+        const int m = CompareWithGifLib(ReadFile(path), path);
+        frames += m;
+        files += m > 0;
+    }
+    EXPECT_GT(files, 40);
+    EXPECT_GT(frames, 400);
+}
+
+TEST(GifCorpus, GeneratedFilesMatchGiflib) {
+    std::mt19937 rng(2024);
+    for (int iter = 0; iter < 60; ++iter) {
+        const int bits = 2 + static_cast<int>(rng() % 7);
+        const int sw = 1 + static_cast<int>(rng() % 120), sh = 1 + static_cast<int>(rng() % 90);
+        GifBuilder b;
+        b.Header(rng() % 4 ? "GIF89a" : "GIF87a").Screen(sw, sh, rng() % 5 ? bits : 0);
+        const int frames = 1 + static_cast<int>(rng() % 4);
+        for (int i = 0; i < frames; ++i) {
+            FrameSpec f;
+            f.width = 1 + static_cast<int>(rng() % static_cast<unsigned>(sw));
+            f.height = 1 + static_cast<int>(rng() % static_cast<unsigned>(sh));
+            f.left = static_cast<int>(rng() % static_cast<unsigned>(sw - f.width + 1));
+            f.top = static_cast<int>(rng() % static_cast<unsigned>(sh - f.height + 1));
+            f.interlaced = rng() % 3 == 0;
+            f.localColorBits = rng() % 3 == 0 ? 2 + static_cast<int>(rng() % 7) : 0;
+            const int colours = 1 << (f.localColorBits ? f.localColorBits : bits);
+            f.blockSize = 1 + rng() % 255;
+            f.minCodeSize = std::max(2, f.localColorBits ? f.localColorBits : bits);
+            const int runs = static_cast<int>(rng() % 4);
+            std::uint8_t v = 0;
+            for (int p = 0; p < f.width * f.height; ++p) {
+                if (rng() % 4 >= static_cast<unsigned>(runs)) v = static_cast<std::uint8_t>(rng() % static_cast<unsigned>(colours));
+                f.pixels.push_back(v);
+            }
+            if (rng() % 2)
+                b.Control({.disposal = static_cast<int>(rng() % 4), .delay = static_cast<int>(rng() % 50),
+                           .transparent = rng() % 2 == 0, .transparentIndex = static_cast<int>(rng() % static_cast<unsigned>(colours))});
+            b.Image(f);
+        }
+        b.Trailer();
+        EXPECT_EQ(CompareWithGifLib(b.Data(), "generated " + std::to_string(iter)), frames);
+    }
+}

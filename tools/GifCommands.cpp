@@ -1,0 +1,91 @@
+#include <cstdio>
+#include <string>
+
+#include "gif/GIFImage.h"
+#include "platform/Bitmap.h"
+#include "tools/Tool.h"
+
+namespace tools {
+
+namespace {
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+bool ParseFrame(const std::string& text, int& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stoi(text, &used);
+        return used == text.size();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int GifInfo(const std::vector<std::string>& args) {
+    if (args.size() != 1) return UsageError("gif-info FILE");
+    gif::TGIFImage g(nullptr);
+    const bool loaded = g.LoadFromFile(args[0]);
+    std::string out = "{\"loaded\":" + std::string(Bool(loaded)) + ",\"lastError\":" + std::to_string(g.LastError()) +
+                      ",\"version\":\"" + (g.Version() == gif::gvGIF89a ? "GIF89a" : "GIF87a") +
+                      "\",\"screenWidth\":" + std::to_string(g.ScreenWidth()) +
+                      ",\"screenHeight\":" + std::to_string(g.ScreenHeight()) +
+                      ",\"frameCount\":" + std::to_string(g.FrameCount()) +
+                      ",\"loopCount\":" + std::to_string(g.LoopCount()) +
+                      ",\"anyTransparent\":" + Bool(g.AnyTransparent()) +
+                      ",\"colorBits\":" + std::to_string(g.ColorBits()) + ",\"frames\":[";
+    for (int i = 1; i <= g.FrameCount(); ++i) {
+        const gif::TGIFFrame& f = *g.Frames(i);
+        if (i > 1) out += ",";
+        out += "{\"left\":" + std::to_string(f.Left) + ",\"top\":" + std::to_string(f.Top) +
+               ",\"width\":" + std::to_string(f.Width) + ",\"height\":" + std::to_string(f.Height) +
+               ",\"delay\":" + std::to_string(f.Delay) + ",\"disposal\":" + std::to_string(f.Disposal) +
+               ",\"interlaced\":" + Bool(f.Interlaced) + ",\"transparent\":" + Bool(f.Transparent) +
+               ",\"transparentIndex\":" + std::to_string(f.TransparentIndex) +
+               ",\"ownPalette\":" + Bool(f.OwnPalette) + ",\"colorBits\":" + std::to_string(f.ColorBits) + "}";
+    }
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+int GifFrame(const std::vector<std::string>& args) {
+    const char* usage = "gif-frame FILE N OUT.bmp [MASK.bmp]";
+    int n = 0;
+    if (args.size() < 3 || args.size() > 4 || !ParseFrame(args[1], n)) return UsageError(usage);
+    gif::TGIFImage g(nullptr);
+    if (!g.LoadFromFile(args[0])) {
+        std::fprintf(stderr, "orvantis-tool gif-frame: %s does not load (LastError %d)\n", args[0].c_str(),
+                     g.LastError());
+        return 1;
+    }
+    if (n < 1 || n > g.FrameCount()) {
+        std::fprintf(stderr, "orvantis-tool gif-frame: frame %d is outside 1..%d\n", n, g.FrameCount());
+        return 1;
+    }
+    const gif::TGIFFrame& f = *g.Frames(n);
+    f.Bitmap->SaveToFile(args[2]);
+    if (args.size() == 4 && f.Mask) f.Mask->SaveToFile(args[3]);
+    return 0;
+}
+
+int GifStill(const std::vector<std::string>& args) {
+    if (args.size() != 2) return UsageError("gif-still FILE OUT.bmp");
+    gif::TGIFImage g(nullptr);
+    g.LoadFromFile(args[0]);
+    platform::TBitmap* still = g.GetStillBitmap();
+    if (!still) {
+        std::fprintf(stderr, "orvantis-tool gif-still: %s has no still picture (LastError %d)\n", args[0].c_str(),
+                     g.LastError());
+        return 1;
+    }
+    still->SaveToFile(args[1]);
+    return 0;
+}
+
+const bool kRegistered = RegisterCommand({"gif-info", "gif-info FILE", GifInfo}) &&
+                         RegisterCommand({"gif-frame", "gif-frame FILE N OUT.bmp [MASK.bmp]", GifFrame}) &&
+                         RegisterCommand({"gif-still", "gif-still FILE OUT.bmp", GifStill});
+
+} // namespace
+
+} // namespace tools
