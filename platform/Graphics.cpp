@@ -182,44 +182,50 @@ void Fill32(TBitmap& dst, int l, int t, int r, int b, std::uint32_t v) {
     }
 }
 
+// d = op(s, d) over n words for the four source operations; built for AVX2 as well, chosen at load.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void SourceOpRow(std::uint8_t code, std::uint32_t* __restrict d, const std::uint32_t* __restrict s, std::size_t n) {
+    switch (code) {
+    case 0xCC: std::memcpy(d, s, n * 4); break;
+    case 0x88: for (std::size_t i = 0; i < n; ++i) d[i] &= s[i]; break;
+    case 0x66: for (std::size_t i = 0; i < n; ++i) d[i] ^= s[i]; break;
+    default: for (std::size_t i = 0; i < n; ++i) d[i] |= s[i]; break;
+    }
+}
+
 // 32-bit to 32-bit with an operation on S and D only.
 void Blit32(std::uint8_t code, TBitmap& dst, int l, int t, int r, int b, const TBitmap& src, int dx, int dy) {
     const std::size_t n = std::size_t(r - l);
-    for (int y = t; y < b; ++y) {
-        auto* __restrict d = reinterpret_cast<std::uint32_t*>(dst.ScanLine(y)) + l;
-        const auto* __restrict s = reinterpret_cast<const std::uint32_t*>(src.ScanLine(y + dy)) + (l + dx);
-        switch (code) {
-        case 0xCC: std::memmove(d, s, n * 4); break;
-        case 0x88: for (std::size_t i = 0; i < n; ++i) d[i] &= s[i]; break;
-        case 0x66: for (std::size_t i = 0; i < n; ++i) d[i] ^= s[i]; break;
-        default: for (std::size_t i = 0; i < n; ++i) d[i] |= s[i]; break;
-        }
+    // Whole rows of two bitmaps of one width lie back to back: one run covers them all.
+    if (l == 0 && dx == 0 && r == dst.Width() && src.Width() == dst.Width()) {
+        std::uint32_t* d = reinterpret_cast<std::uint32_t*>(dst.ScanLine(b - 1));
+        const std::uint32_t* s = reinterpret_cast<const std::uint32_t*>(src.ScanLine(b - 1 + dy));
+        SourceOpRow(code, d, s, n * std::size_t(b - t));
+        return;
     }
+    for (int y = t; y < b; ++y)
+        SourceOpRow(code, reinterpret_cast<std::uint32_t*>(dst.ScanLine(y)) + l,
+                    reinterpret_cast<const std::uint32_t*>(src.ScanLine(y + dy)) + (l + dx), n);
 }
 
 // 1-bit source to a 32-bit destination through a two-entry colour table, S and D operations only.
 void BlitMonoTo32(std::uint8_t code, TBitmap& dst, int l, int t, int r, int b, const TBitmap& src, int dx, int dy,
                   const std::uint32_t colours[2]) {
     // Eight pixels per source byte at a time.
-    static thread_local std::uint32_t expand[256][8];
+    std::vector<std::uint32_t> expand(256 * 8);
     for (int v = 0; v < 256; ++v)
-        for (int k = 0; k < 8; ++k) expand[v][k] = colours[v >> (7 - k) & 1];
+        for (int k = 0; k < 8; ++k) expand[std::size_t(v * 8 + k)] = colours[v >> (7 - k) & 1];
     const int n = r - l;
     std::vector<std::uint32_t> line(std::size_t(n) + 8);
     for (int y = t; y < b; ++y) {
-        auto* __restrict d = reinterpret_cast<std::uint32_t*>(dst.ScanLine(y)) + l;
         const std::uint8_t* s = src.ScanLine(y + dy);
         int sx = l + dx, i = 0;
         for (; i < n && (sx & 7); ++i, ++sx) line[std::size_t(i)] = colours[s[sx >> 3] >> (7 - (sx & 7)) & 1];
-        for (; i + 8 <= n; i += 8, sx += 8) std::memcpy(&line[std::size_t(i)], expand[s[sx >> 3]], 32);
+        for (; i + 8 <= n; i += 8, sx += 8) std::memcpy(&line[std::size_t(i)], &expand[std::size_t(s[sx >> 3]) * 8], 32);
         for (; i < n; ++i, ++sx) line[std::size_t(i)] = colours[s[sx >> 3] >> (7 - (sx & 7)) & 1];
-        const std::uint32_t* __restrict e = line.data();
-        switch (code) {
-        case 0xCC: std::memcpy(d, e, std::size_t(n) * 4); break;
-        case 0x88: for (int k = 0; k < n; ++k) d[k] &= e[k]; break;
-        case 0x66: for (int k = 0; k < n; ++k) d[k] ^= e[k]; break;
-        default: for (int k = 0; k < n; ++k) d[k] |= e[k]; break;
-        }
+        SourceOpRow(code, reinterpret_cast<std::uint32_t*>(dst.ScanLine(y)) + l, line.data(), std::size_t(n));
     }
 }
 

@@ -314,3 +314,13 @@ TEST(IntersectRect, EmptyWhenApart) {
     EXPECT_EQ(IntersectRect(Rect(0, 0, 4, 4), Rect(2, 1, 6, 3)), Rect(2, 1, 4, 3));
     EXPECT_TRUE(IntersectRect(Rect(0, 0, 2, 2), Rect(2, 0, 4, 2)).IsEmpty());
 }
+
+TEST(BitBlt, FullWidthRowsWithAVerticalOffset) {
+    auto src = Make32(2, 3, {1, 2, 3, 4, 5, 6});
+    auto dst = Make32(2, 3, {0xF, 0xF, 0xF, 0xF, 0xF, 0xF});
+    TDeviceContext s(src.get()), d(dst.get());
+    ASSERT_TRUE(BitBlt(&d, 0, 0, 2, 2, &s, 0, 1, SRCAND));
+    EXPECT_EQ(Row(*dst, 0), (std::vector<std::uint32_t>{3, 4}));
+    EXPECT_EQ(Row(*dst, 1), (std::vector<std::uint32_t>{5, 6}));
+    EXPECT_EQ(Row(*dst, 2), (std::vector<std::uint32_t>{0xF, 0xF}));
+}
