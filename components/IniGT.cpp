@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "platform/AppHooks.h"
 #include "platform/Backend.h"
+#include "platform/Forms.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/Streaming.h"
@@ -101,8 +101,12 @@ std::string TIniGT::IniPath() const { return FIniFile->FileName(); }
 
 void TIniGT::SetFence(TIniGTFence value) {
     if (value != FFence) {
-        if (Designing() && FFence == fnVer11Mode && HasBackend())
-            CurrentBackend().MessageBox(SFenceWarning, ApplicationTitle(), MB_OK);
+        if (Designing() && FFence == fnVer11Mode) {
+            if (Application)
+                Application->MessageBox(SFenceWarning, Application->Title(), MB_OK);
+            else if (HasBackend())
+                CurrentBackend().MessageBox(SFenceWarning, "", MB_OK);
+        }
         FFence = value;
     }
     FFenceNotSet = false;

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/Exceptions.h"
-#include "platform/Folders.h"
 
 namespace platform {
 
@@ -12,21 +11,7 @@ TExceptionHandler& Handler() {
     static TExceptionHandler handler;
     return handler;
 }
-std::string& Title() {
-    static std::string title;
-    return title;
-}
 } // namespace
-
-void SetApplicationTitle(std::string title) { Title() = std::move(title); }
-
-std::string ApplicationTitle() {
-    if (!Title().empty()) return Title();
-    std::string name = ExeName();
-    name = name.substr(name.rfind('/') + 1);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
 
 void SetApplicationExceptionHandler(TExceptionHandler handler) { Handler() = std::move(handler); }
 

@@ -1,7 +1,6 @@
 #pragma once
 #include <exception>
 #include <functional>
-#include <string>
 
 namespace platform {
 
@@ -14,10 +13,5 @@ using TExceptionHandler = std::function<void(TObject* sender, std::exception_ptr
 void SetApplicationExceptionHandler(TExceptionHandler handler);
 // Hands the exception being handled (call from a catch block) to the installed handler.
 void HandleApplicationException(TObject* sender);
-
-// The application's title, the caption of its message boxes. The application sets it; until
-// then it is the executable's file name without its extension.
-void SetApplicationTitle(std::string title);
-std::string ApplicationTitle();
 
 } // namespace platform

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "components/IniGT.h"
-#include "platform/AppHooks.h"
 #include "platform/Backend.h"
+#include "platform/Forms.h"
 #include "platform/Streaming.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
@@ -170,8 +170,9 @@ TEST(TIniGT, ReadsTheExecutablesIniBesideIt) {
 TEST(TIniGT, FenceWarnsOnlyInTheDesignerWhenLeavingVer11Mode) {
     headless::HeadlessBackend backend;
     Backend* previous = SetBackend(&backend);
-    SetApplicationTitle("ORVANTIS");
     {
+        TApplication app;
+        app.SetTitle("ORVANTIS");
         TIniGT runtime(nullptr);
         runtime.SetFence(fnVer11Mode);
         runtime.SetFence(fnNone);
@@ -204,7 +205,6 @@ TEST(TIniGT, FenceWarnsOnlyInTheDesignerWhenLeavingVer11Mode) {
         EXPECT_EQ(set.Fence(), fnNone);
         EXPECT_EQ(backend.AskedBoxes().size(), 1u);
     }
-    SetApplicationTitle("");
     SetBackend(previous);
 }
 
