@@ -32,21 +32,21 @@ public:
         if (ec) DeviceError("cannot open \"" + fileName + "\": " + ec.message());
         if (size > kMaxWaveFileBytes) DeviceError("\"" + fileName + "\" is too large for a wave sound");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) DeviceError(SDL_GetError());
-        SDL_AudioSpec spec{};
-        if (!SDL_LoadWAV(fileName.c_str(), &spec, &data_, &length_)) {
+        SDL_AudioSpec wave{};
+        if (!SDL_LoadWAV(fileName.c_str(), &wave, &data_, &length_)) {
             const std::string why = SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             DeviceError(why);
         }
-        frameBytes_ = static_cast<Uint32>(SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
+        frameBytes_ = static_cast<Uint32>(SDL_AUDIO_BITSIZE(wave.format) / 8 * wave.channels);
         if (frameBytes_ == 0) frameBytes_ = 1;
         length_ -= length_ % frameBytes_;
-        spec.samples = BufferFrames(spec.freq);
-        spec.callback = &SdlWaveOut::Callback;
-        spec.userdata = this;
+        wave.samples = BufferFrames(wave.freq);
+        wave.callback = &SdlWaveOut::Callback;
+        wave.userdata = this;
         SDL_AudioSpec obtained{};
         // No allowed changes: SDL converts to the device's format itself.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &spec, &obtained, 0);
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &wave, &obtained, 0);
         if (device_ == 0) {
             const std::string why = SDL_GetError();
             SDL_FreeWAV(data_);
