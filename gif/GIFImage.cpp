@@ -119,6 +119,13 @@ bool TGIFImage::LoadFromStream(TStream& stream) {
 void TGIFImage::Clear() {
     FEmpty = true;
     SetTimerEnabled(false);
+    // Frame 1's bitmap is kept for the next load, whose frame 1 reuses its pixel block when the
+    // size matches (unless someone still shares the image): a large picture loaded again
+    // then faults in no new pages.
+    if (FFrames[0] && FFrames[0]->Bitmap && !spareBitmap_) {
+        spareBitmap_ = std::move(FFrames[0]->Bitmap);
+        spareBitmap_->OnChange = platform::TNotifyEvent();
+    }
     for (int i = kMaxFrames; i >= 1; --i) FFrames[static_cast<std::size_t>(i - 1)].reset();
     FDataStream.SetSize(0);  // emptied; its buffer is kept for the next load
     FWorkStream.SetPosition(0);
@@ -368,6 +375,7 @@ bool TGIFImage::ReadImageBlock(TGIFFrame& frame, TMemoryStream& stream, const st
         frame.SaveMask->SetSize(frame.Width, frame.Height);
     }
 
+    if (spareBitmap_) frame.Bitmap = std::move(spareBitmap_);
     const int count = 1 << (frame.OwnPalette ? frame.ColorBits : FColorBits);
     const std::span<std::uint8_t> pixelBits =
         BuildFrameBitmap(*frame.Bitmap, frame.Width, frame.Height, 8, frame.Palette, count);

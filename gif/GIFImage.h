@@ -262,6 +262,7 @@ private:
     std::unique_ptr<LzwDecoder> decoder_;
     // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
     std::unique_ptr<platform::TBitmap> framePrototype_, maskPrototype_, localPrototype_;
+    std::unique_ptr<platform::TBitmap> spareBitmap_;  // a former frame bitmap, see Clear
     int prototypeCount_ = 0;
     std::array<std::uint8_t, 768> prototypePalette_{};  // kept between frames and loads for its buffers
 };

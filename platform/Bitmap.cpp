@@ -69,6 +69,7 @@ public:
         data_ = at;
         size_ = n;
     }
+    bool Placed() const { return data_ && !own_; }
     std::uint8_t* data() { return data_; }
     const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
@@ -256,6 +257,19 @@ void TBitmap::NewImage(int width, int height, const TBitmap& model, TNewPixels p
     height = std::max(height, 0);
     const Image& like = *model.image_;
     const std::size_t bytes = CheckedBytes(width, height, like.bpp);
+    if (image_.use_count() == 1 && image_->bits.Placed() && image_->bits.size() == bytes && bytes) {
+        // This bitmap's own block of the same size is reused: no new pages to fault in.
+        Image& img = *image_;
+        img.width = width;
+        img.height = height;
+        img.format = like.format;
+        img.bpp = like.bpp;
+        img.stride = StrideOf(width, like.bpp);
+        img.colours = like.colours;
+        if (pixels == TNewPixels::Zeroed) std::memset(img.bits.data(), 0, bytes);
+        Changed();
+        return;
+    }
     std::uint8_t* at = nullptr;
     auto img = std::allocate_shared<Image>(TrailingAllocator<Image>(bytes, &at));
     img->width = width;

@@ -66,7 +66,8 @@ public:
     // Replaces the image with a new width x height one in model's pixel format and colour
     // table (the table is shared, not copied), allocated as one block. Zeroed: every pixel
     // byte is 0; Uninitialised: the caller must write every byte of Bits() (row padding too)
-    // before anything reads it. Oversized requests raise EOutOfResources.
+    // before anything reads it. Oversized requests raise EOutOfResources. A block of the same
+    // size that this bitmap alone holds (from an earlier NewImage) is reused.
     enum class TNewPixels { Zeroed, Uninitialised };
     void NewImage(int width, int height, const TBitmap& model, TNewPixels pixels);
 
