@@ -41,17 +41,18 @@ inline void CopyShort(std::uint8_t* dst, const std::uint8_t* src) {
 }
 
 // Copies a string that ends at or before dst (d = dst - src >= len) or is at most 8 bytes long;
-// may write up to 7 bytes past dst + len.
+// may write up to 15 bytes past dst + len. Bytes read past the string's end may be ones this
+// copy has just stored; they only land past dst + len.
 inline void CopyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t len) {
     if (len <= 8) {
         Store64(dst, Load64(src));
         return;
     }
-    if (len <= 32) {
-        for (std::size_t i = 0; i < len; i += 8) Store64(dst + i, Load64(src + i));
-        return;
+    for (std::size_t i = 0; i < len; i += 16) {
+        const std::uint64_t a = Load64(src + i), b = Load64(src + i + 8);
+        Store64(dst + i, a);
+        Store64(dst + i + 8, b);
     }
-    std::memcpy(dst, src, len);
 }
 
 // Mask byte for 8 pixels: bit 0x80 >> j set where pixel j equals the transparent index.
