@@ -1,8 +1,57 @@
 #include "app/Layout.h"
 
+#include <memory>
+
+#include "app/Main.h"
+#include "app/Startup.h"
+#include "controls/ImgPnl.h"
+#include "gif/GIFImage.h"
+#include "platform/Bitmap.h"
+#include "platform/Folders.h"
+#include "platform/Format.h"
+#include "platform/Jpeg.h"
+
 namespace app {
 
-// The control tree arrives with the screen layout; until then the window stays empty.
-void LayoutControls() {}
+using namespace platform;
+
+void LayoutControls() {
+    TFrmMain& f = *FrmMain;
+    f.POpen->SetBounds(0, 0, 600, 420);
+    LoadGif(DataDir + "Shell00" + ".GDT", f.POpen->Picture());
+    f.PLineUp->SetColor(clBlack);
+    f.PLineUp->SetBounds(0, 0, 600, 420);
+    f.LineUp->SetBounds(168, 63, 208, 157);
+    f.PVimoShow->SetBounds(0, 0, 600, 420);
+    f.HSTop->SetBounds(34, 63, 460, 345);
+    f.HSView->SetBounds(34, 63, 460, 345);
+    f.HSComment->SetBounds(161, 133, 206, 214);
+    f.BHSView->SetBounds(4, 295, 163, 22);
+    f.BHSComment->SetBounds(273, f.BHSView->Top(), 184, f.BHSView->Height());
+    f.BQuitLineUp->SetBounds(516, 351, 71, 57);
+    f.BQuitVimoShow->SetBounds(f.BQuitLineUp->Left(), f.BQuitLineUp->Top(), f.BQuitLineUp->Width(),
+                               f.BQuitLineUp->Height());
+    f.BQuitVimoShow->SetPicture(f.BQuitLineUp->Picture());
+    f.PBack->SetBounds(513, 281, 74, 61);
+    f.BBack->SetAlign(alClient);
+}
+
+std::string DataFile(const std::string& FileName) { return ResolveCaseInsensitive(FileName); }
+
+void LoadGif(const std::string& FileName, TPicture* Picture) {
+    gif::TGIFImage* buffer = FrmMain->BufGif;
+    // A missing or broken file leaves the buffer's last image (or none): no report by design.
+    buffer->LoadFromFile(DataFile(FileName));
+    // Assigning none empties the bitmap; otherwise the target shares the still image's pixels.
+    Picture->Bitmap()->Assign(buffer->GetStillBitmap());
+}
+
+void LoadJpeg(const std::string& FileName, TPicture* Picture) {
+    auto jpeg = std::make_unique<TJPEGImage>();  // released on every path
+    jpeg->LoadFromFile(DataFile(FileName));
+    Picture->Assign(jpeg.get());
+}
+
+std::string PageFileName(std::int32_t N) { return Format("%sHS%.3d%s", DataDir.c_str(), N, ".JDT"); }
 
 } // namespace app

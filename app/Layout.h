@@ -1,9 +1,33 @@
 #pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class TPicture;
+}
 
 namespace app {
 
 // Places every control of FrmMain and shows the opening picture. Works on the form through
 // the global FrmMain; called once, at the end of FormCreate.
 void LayoutControls();
+
+// Puts the first frame of a GIF file into Picture as a bitmap, through FrmMain's BufGif. A
+// missing file or data that is no loadable GIF passes silently: Picture then gets the buffer's
+// last good image, or an empty 0 x 0 bitmap. A file that exists but cannot be opened or read
+// raises the toolkit's file error before Picture is touched.
+void LoadGif(const std::string& FileName, platform::TPicture* Picture);
+
+// Puts a JPEG file into Picture as a JPEG image (header read now, pixels on first draw). A file
+// that cannot be opened (EFOpenError, naming the file) or whose header libjpeg rejects (EJPEG)
+// raises, and Picture keeps what it had.
+void LoadJpeg(const std::string& FileName, platform::TPicture* Picture);
+
+// The page file of page N: DataDir + "HS" + N with at least three digits + ".JDT".
+std::string PageFileName(std::int32_t N);
+
+// Data files are named as on the title's (case-insensitive) media: when the exact name is
+// missing, the one of its folder that differs only in ASCII case serves.
+std::string DataFile(const std::string& FileName);
 
 } // namespace app

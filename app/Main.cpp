@@ -4,23 +4,42 @@
 
 #include "app/Layout.h"
 #include "app/Startup.h"
+#include "components/ClickWav.h"
+#include "components/IniGT.h"
+#include "controls/ImgPnl.h"
+#include "gif/GIFImage.h"
+#include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
+#include "platform/MediaPlayer.h"
 
 namespace app {
 
 using namespace platform;
+using controls::TImagePanel;
 
-TFrmMain* FrmMain = nullptr;
+TFrmMain* FrmMain = nullptr;  // the stored layout is registered by app/res/MainLayoutRes.cpp
+
+std::uint8_t ShowMode = smTop;
+std::uint8_t LineUpState = lsNormal;
+bool LineUpPressed = false;
+std::int32_t PageNo = 0;
+std::int32_t PageCount = 0;
 
 namespace {
 
-// app/Main.layout as bytes, generated at build time (see app/CMakeLists.txt).
-constexpr char kMainLayout[] = {
-#include "MainLayout.inc"
-};
+// The layout names its components; the form's fields take them by name and class.
+template <class T>
+void Bind(TFrmMain& form, T*& field, const char* name) {
+    TComponent* c = form.FindComponent(name);
+    field = dynamic_cast<T*>(c);
+    if (!field) throw EReadError(std::string("stored layout of TFrmMain: no component ") + name + " of its class");
+}
 
-struct Registrar {
-    Registrar() { RegisterFormLayout("TFrmMain", std::string_view(kMainLayout, sizeof kMainLayout)); }
-} registrar;
+// Component names are compared exactly ("LineUp", "BHSView").
+bool NameIs(TObject* Sender, const char* name) {
+    auto* c = dynamic_cast<TComponent*>(Sender);
+    return c && c->Name() == name;
+}
 
 } // namespace
 
@@ -30,6 +49,37 @@ TFrmMain::TFrmMain(TComponent* owner) : TForm(owner) {
     Publish("FormCloseQuery", &TFrmMain::FormCloseQuery);
     Publish("FormClose", &TFrmMain::FormClose);
     Publish("FormDestroy", &TFrmMain::FormDestroy);
+    Publish("BClickOn", &TFrmMain::BClickOn);
+    Publish("BQuitMouseUp", &TFrmMain::BQuitMouseUp);
+    Publish("POpenMouseUp", &TFrmMain::POpenMouseUp);
+    Publish("LineUpMouseDown", &TFrmMain::LineUpMouseDown);
+    Publish("LineUpMouseMove", &TFrmMain::LineUpMouseMove);
+    Publish("LineUpMouseUp", &TFrmMain::LineUpMouseUp);
+    Publish("BBackMouseUp", &TFrmMain::BBackMouseUp);
+    Publish("BHSMouseUp", &TFrmMain::BHSMouseUp);
+    Publish("BHSCommentMouseUp", &TFrmMain::BHSCommentMouseUp);
+}
+
+void TFrmMain::Loaded() {
+    TForm::Loaded();
+    Bind(*this, POpen, "POpen");
+    Bind(*this, ClickWav, "ClickWav");
+    Bind(*this, MP, "MP");
+    Bind(*this, PLineUp, "PLineUp");
+    Bind(*this, BufLineUp, "BufLineUp");
+    Bind(*this, PVimoShow, "PVimoShow");
+    Bind(*this, PBack, "PBack");
+    Bind(*this, BBack, "BBack");
+    Bind(*this, BQuitVimoShow, "BQuitVimoShow");
+    Bind(*this, HSTop, "HSTop");
+    Bind(*this, BHSView, "BHSView");
+    Bind(*this, BHSComment, "BHSComment");
+    Bind(*this, BQuitLineUp, "BQuitLineUp");
+    Bind(*this, LineUp, "LineUp");
+    Bind(*this, Ini, "Ini");
+    Bind(*this, BufGif, "BufGif");
+    Bind(*this, HSComment, "HSComment");
+    Bind(*this, HSView, "HSView");
 }
 
 void TFrmMain::FormCreate(TObject* Sender) {
@@ -52,5 +102,119 @@ void TFrmMain::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) { CanClose = 
 void TFrmMain::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {}
 
 void TFrmMain::FormDestroy(TObject* /*Sender*/) {}
+
+// ---- screen flow
+
+void TFrmMain::BClickOn(TObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
+    if (Button == mbLeft) ClickWav->Play();
+}
+
+void TFrmMain::BQuitMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
+                            int /*Y*/) {
+    Close();
+}
+
+void TFrmMain::POpenMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
+                            int /*Y*/) {
+    POpen->Hide();
+    // Nothing shows POpen again: release the opening image.
+    POpen->Picture()->Assign(nullptr);
+    LoadGif(DataDir + "Shell01" + ".GDT", PLineUp->Picture());
+    LoadGif(DataDir + "LineUp" + ".GDT", BufLineUp->Picture());
+    DrawLineUp(lsNormal);
+}
+
+void TFrmMain::DrawLineUp(std::uint8_t State) {
+    const int W = LineUp->Width();
+    const int H = LineUp->Height();
+    TCanvas* target = LineUp->Canvas();
+    TCanvas* strip = BufLineUp->Picture()->Bitmap()->Canvas();
+    BitBlt(target->Handle(), 0, 0, W, H, strip->Handle(), 0, State * H, SRCCOPY);
+    // The block copy notifies nobody.
+    LineUp->Repaint();
+    LineUpState = State;
+}
+
+void TFrmMain::LineUpMouseDown(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
+                               int /*Y*/) {
+    DrawLineUp(lsPressed);
+    LineUpPressed = true;
+    // Every button clicks here, unlike BClickOn.
+    ClickWav->Play();
+}
+
+void TFrmMain::LineUpMouseMove(TObject* Sender, TShiftState /*Shift*/, int X, int Y) {
+    std::uint8_t wanted;
+    if (!NameIs(Sender, "LineUp"))
+        wanted = lsNormal;
+    else if (!LineUpPressed)
+        wanted = lsHover;
+    else if (X >= 0 && X <= LineUp->Width() && Y >= 0 && Y <= LineUp->Height())  // edges inside
+        wanted = lsPressed;
+    else
+        wanted = lsHover;
+    if (wanted != LineUpState) DrawLineUp(wanted);
+}
+
+void TFrmMain::LineUpMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
+                             int /*Y*/) {
+    if (!LineUpPressed) return;
+    DrawLineUp(lsNormal);
+    LineUpPressed = false;
+    // The show's pictures are read the first time only (retried while still empty).
+    if (PVimoShow->Picture()->Bitmap()->Empty()) {
+        LoadGif(DataDir + "Shell02" + ".GDT", PVimoShow->Picture());
+        LoadGif(DataDir + "HS000" + ".GDT", HSTop->Picture());
+    }
+    PLineUp->Hide();
+    ShowMode = smTop;
+}
+
+void TFrmMain::BHSMouseUp(TObject* Sender, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
+    if (NameIs(Sender, "BHSView")) {
+        HSView->SetEnabled(true);
+        ShowPage(1);
+        HSView->Show();
+        HSTop->Hide();
+        // Read after page 1 loaded, at every opening: a changed value counts from the next one.
+        PageCount = Ini->ReadInteger("VimoShow", "MaxPage", 0);
+        ShowMode = smView;
+    } else {
+        // Equality only: a page beyond the count never disables the view.
+        if (PageNo + 1 == PageCount) HSView->SetEnabled(false);
+        ShowPage(PageNo + 1);
+    }
+}
+
+void TFrmMain::ShowPage(std::int32_t N) {
+    LoadJpeg(PageFileName(N), HSView->Picture());
+    PageNo = N;
+}
+
+void TFrmMain::BHSCommentMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
+                                 int /*Y*/) {
+    if (HSComment->Picture()->Bitmap()->Empty()) LoadGif(DataDir + "HSCmnt" + ".GDT", HSComment->Picture());
+    HSComment->Show();
+    HSTop->Hide();
+    ShowMode = smComment;
+}
+
+void TFrmMain::BBackMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
+                            int /*Y*/) {
+    switch (ShowMode) {
+        case smTop: PLineUp->Show(); break;
+        case smView:
+            PageNo = 0;
+            HSView->Hide();
+            ShowMode = smTop;
+            break;
+        case smComment:
+            HSComment->Hide();
+            ShowMode = smTop;
+            break;
+        default: break;
+    }
+    HSTop->Show();
+}
 
 } // namespace app

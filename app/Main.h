@@ -1,14 +1,52 @@
 #pragma once
+#include <cstdint>
+
 #include "platform/Forms.h"
+
+namespace platform {
+class TImage;
+class TMediaPlayer;
+} // namespace platform
+namespace controls {
+class TImagePanel;
+}
+namespace components {
+class TClickWav;
+class TIniGT;
+} // namespace components
+namespace gif {
+class TGIFImage;
+}
 
 namespace app {
 
-// The main form. Its stored layout (app/Main.layout) is compiled into the executable and
-// registered for the class name "TFrmMain".
+// The main form. Its stored layout (app/Main.layout plus the embedded button pictures) is
+// compiled into the player and registered for the class name "TFrmMain"; the controls and
+// their places are in that layout and in LayoutControls.
 class TFrmMain : public platform::TForm {
 public:
     explicit TFrmMain(platform::TComponent* owner);
     const char* ClassName() const override { return "TFrmMain"; }
+
+    // The form's components, assigned from the stored layout by name once it has been read.
+    controls::TImagePanel* POpen = nullptr;
+    components::TClickWav* ClickWav = nullptr;
+    platform::TMediaPlayer* MP = nullptr;
+    controls::TImagePanel* PLineUp = nullptr;
+    platform::TImage* BufLineUp = nullptr;
+    controls::TImagePanel* PVimoShow = nullptr;
+    controls::TImagePanel* PBack = nullptr;
+    controls::TImagePanel* BBack = nullptr;
+    controls::TImagePanel* BQuitVimoShow = nullptr;
+    controls::TImagePanel* HSTop = nullptr;
+    controls::TImagePanel* BHSView = nullptr;
+    controls::TImagePanel* BHSComment = nullptr;
+    controls::TImagePanel* BQuitLineUp = nullptr;
+    controls::TImagePanel* LineUp = nullptr;
+    components::TIniGT* Ini = nullptr;
+    gif::TGIFImage* BufGif = nullptr;
+    controls::TImagePanel* HSComment = nullptr;
+    controls::TImagePanel* HSView = nullptr;
 
     // Title, colour-depth gate, window set-up, layout.
     void FormCreate(platform::TObject* Sender);
@@ -17,10 +55,61 @@ public:
     void FormCloseQuery(platform::TObject* Sender, bool& CanClose);
     void FormClose(platform::TObject* Sender, platform::TCloseAction& Action);
     void FormDestroy(platform::TObject* Sender);
+
+    // ---- screen flow (mouse handlers bound in the stored layout) ----
+    // Left button only: the click sound.
+    void BClickOn(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X,
+                  int Y);
+    // The close request, through the quit confirmation.
+    void BQuitMouseUp(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X,
+                      int Y);
+    // Leaves the opening for the line-up screen.
+    void POpenMouseUp(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X,
+                      int Y);
+    // Any button on LineUp: pressed look and the click sound.
+    void LineUpMouseDown(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift,
+                         int X, int Y);
+    // Moves over LineUp and over PLineUp: the look follows the pointer and the press.
+    void LineUpMouseMove(platform::TObject* Sender, platform::TShiftState Shift, int X, int Y);
+    // A click on LineUp or PLineUp after a press on LineUp: into the show.
+    void LineUpMouseUp(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X,
+                       int Y);
+    // Back one step: page or comment to the top picture, the top picture to the line-up.
+    void BBackMouseUp(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X,
+                      int Y);
+    // BHSView opens the page view at page 1; HSView steps to the next page.
+    void BHSMouseUp(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X,
+                    int Y);
+    // Shows the comment picture, read the first time only.
+    void BHSCommentMouseUp(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift,
+                           int X, int Y);
+    // Copies band State of the sprite strip into LineUp, repaints it, records the look.
+    void DrawLineUp(std::uint8_t State);
+    // Loads page N into HSView; PageNo changes only when the load succeeded.
+    void ShowPage(std::int32_t N);
+
+    // Binds the component fields (the toolkit's assignment of a form's published fields).
+    void Loaded() override;
 };
 
 // The one main form; assigned by TApplication::CreateForm before FormCreate runs.
 extern TFrmMain* FrmMain;
+
+// ShowMode values: which part of the show is in front.
+inline constexpr std::uint8_t smTop = 0;
+inline constexpr std::uint8_t smView = 1;
+inline constexpr std::uint8_t smComment = 2;
+// LineUpState values: the band of the sprite strip drawn in LineUp.
+inline constexpr std::uint8_t lsNormal = 0;
+inline constexpr std::uint8_t lsPressed = 1;
+inline constexpr std::uint8_t lsHover = 2;
+
+// State of the screen flow, all zero at program start.
+extern std::uint8_t ShowMode;
+extern std::uint8_t LineUpState;
+extern bool LineUpPressed;
+extern std::int32_t PageNo;    // the page shown in HSView; 0 = none
+extern std::int32_t PageCount; // "MaxPage" of "VimoShow", read at each opening of the page view
 
 // The refusal shown on an 8-bit screen.
 inline constexpr const char* SHighColorOnly = "このコンテンツはハイカラー\r\n以上でお楽しみください。";

@@ -109,6 +109,14 @@ void TImagePanel::Paint() {
 
 bool TImagePanel::EraseBackground(HDC /*dc*/) { return true; }
 
+bool TImagePanel::PaintsOpaque() const {
+    if (ComponentState() == csDesigning) return true;  // the designer paints the panel face
+    if (!FImage || !FImage->Visible() || FImage->Stretch() || FImage->Center()) return false;
+    const TGraphic* graphic = FImage->Picture()->Graphic();
+    return graphic && !graphic->Empty() && FImage->Left() <= 0 && FImage->Top() <= 0 &&
+           graphic->Width() >= Width() && graphic->Height() >= Height();
+}
+
 void TImagePanel::ImageRefresh() { FImage->Repaint(); }
 
 TCanvas* TImagePanel::Canvas() {

@@ -85,6 +85,8 @@ protected:
     void Paint() override;
     // Answered as done without drawing: a panel never shows its colour at run time.
     bool EraseBackground(platform::HDC dc) override;
+    // Opaque only where the picture covers the whole panel.
+    bool PaintsOpaque() const override;
 
 private:
     friend class TInsideImage;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "components/TimerEx.h"
 #include "gif/Lzw.h"
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
@@ -70,10 +71,13 @@ TGIFImage::TGIFImage(platform::TComponent* owner)
     SetBounds(Left(), Top(), 105, 105);
     SetControlStyle(ControlStyle() - platform::TControlStyle{platform::csOpaque} +
                     platform::TControlStyle{platform::csReplicatable});
+    CreateTimer();
 }
 
 TGIFImage::~TGIFImage() {
     Clear();
+    FreeComponent(FTimer);
+    FTimer = nullptr;
     FStillBitmap.reset();
     FScreenMask.reset();
     FScreenBuffer.reset();
@@ -520,78 +524,13 @@ void TGIFImage::WriteProperties(platform::TWriter& w) {
     if (FStretch) w.WriteBoolean("Stretch", true);
     if (FStretchRatio) w.WriteBoolean("StretchRatio", true);
     if (FTile) w.WriteBoolean("Tile", true);
-    if (!FThreaded) w.WriteBoolean("Threaded", false);
-    if (FThreadPriority != platform::tpNormal) w.WriteEnum("ThreadPriority", FThreadPriority, kPriorities);
+    if (!Threaded()) w.WriteBoolean("Threaded", false);
+    if (ThreadPriority() != platform::tpNormal) w.WriteEnum("ThreadPriority", ThreadPriority(), kPriorities);
     if (!FVisible) w.WriteBoolean("Visible", false);
     w.WriteEvent("OnChanging", OnChanging);
     w.WriteEvent("OnChange", OnChange);
     w.WriteEvent("OnProgress", OnProgress);
     w.WriteEvent("OnWrapAnimation", OnWrapAnimation);
-}
-
-// ---- display properties: stored here, their effects belong to the display side ----
-
-void TGIFImage::SetAnimate(bool value) {
-    if (value == FAnimate) return;
-    FAnimate = value;
-    FLoopsDone = 1;
-}
-
-void TGIFImage::SetAutoSize(bool value) {
-    if (value == FAutoSize) return;
-    FAutoSize = value;
-    if (FAutoSize && !FEmpty) SetBounds(Left(), Top(), FScreenWidth, FScreenHeight);
-}
-
-void TGIFImage::SetCenter(bool value) {
-    if (value == FCenter) return;
-    FCenter = value;
-    Invalidate();
-}
-
-void TGIFImage::SetCurrentFrame(int value) {
-    if (value == FCurrentFrame) return;
-    FCurrentFrame = value;
-}
-
-void TGIFImage::SetLoop(bool value) {
-    if (value == FLoop) return;
-    FLoop = value;
-}
-
-void TGIFImage::SetOpaque(bool value) {
-    if (value == FOpaque) return;
-    FOpaque = value;
-    Invalidate();
-}
-
-void TGIFImage::SetSpeed(int value) {
-    if (value == FSpeed) return;
-    FSpeed = value;
-}
-
-void TGIFImage::SetStretch(bool value) {
-    if (value == FStretch) return;
-    FStretch = value;
-    Invalidate();
-}
-
-void TGIFImage::SetStretchRatio(bool value) {
-    if (value == FStretchRatio) return;
-    FStretchRatio = value;
-    Invalidate();
-}
-
-void TGIFImage::SetTile(bool value) {
-    if (value == FTile) return;
-    FTile = value;
-    Invalidate();
-}
-
-void TGIFImage::SetGIFVisible(bool value) {
-    if (value == FVisible) return;
-    FVisible = value;
-    Invalidate();
 }
 
 } // namespace gif

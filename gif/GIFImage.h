@@ -13,36 +13,16 @@
 namespace platform {
 class TBitmap;
 }
+namespace components {
+class TTimerEx;
+}
 
 namespace gif {
 
 class LzwDecoder;
 class TGIFImage;
 
-#if ORV_GIF_CONTROL_BASE
 using TGIFImageBase = platform::TGraphicControl;
-#else
-// Stand-in for the platform's graphic control while its implementation is not built: the
-// members the reader uses, without painting. ORV_GIF_CONTROL_BASE switches to the real one.
-class TGIFImageBase : public platform::TComponent {
-public:
-    using platform::TComponent::TComponent;
-    int Left() const { return left_; }
-    int Top() const { return top_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    virtual void SetBounds(int left, int top, int width, int height) {
-        left_ = left, top_ = top, width_ = width, height_ = height;
-    }
-    virtual void Invalidate() {}
-    platform::TControlStyle ControlStyle() const { return style_; }
-    void SetControlStyle(platform::TControlStyle style) { style_ = style; }
-
-private:
-    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-    platform::TControlStyle style_{platform::csCaptureMouse, platform::csClickEvents, platform::csDoubleClicks};
-};
-#endif
 
 enum TGIFVersion { gvGIF87a, gvGIF89a };
 
@@ -171,10 +151,11 @@ public:
     void SetStretchRatio(bool value);
     bool Tile() const { return FTile; }
     void SetTile(bool value);
-    bool Threaded() const { return FThreaded; }
-    void SetThreaded(bool value) { FThreaded = value; }
-    platform::TThreadPriority ThreadPriority() const { return FThreadPriority; }
-    void SetThreadPriority(platform::TThreadPriority value) { FThreadPriority = value; }
+    // Read from and written to Timer.
+    bool Threaded() const;
+    void SetThreaded(bool value);
+    platform::TThreadPriority ThreadPriority() const;
+    void SetThreadPriority(platform::TThreadPriority value);
     // The control's own visibility flag (the platform's stays as it is).
     bool GIFVisible() const { return FVisible; }
     void SetGIFVisible(bool value);
@@ -213,11 +194,50 @@ protected:
     std::span<std::uint8_t> BuildFrameBitmap(platform::TBitmap& target, int width, int height, int bitsPerPixel,
                                              const std::uint8_t* palette, int count);
 
-    // Display side, called by the reader at the end of a load.
-    virtual void UpdateOpacity() {}
-    virtual void DrawFrame() {}
-    virtual void SetTimerInterval(int /*milliseconds*/) {}
-    virtual void SetTimerEnabled(bool /*enabled*/) {}
+    // ---- display side (GIFDisplay.cpp) ----
+    // The paint message: opacity check, drawing (or an invalidate when the opacity changed),
+    // then the timer is enabled when the picture should animate.
+    void PaintMessage(platform::HDC dc) override;
+    void Paint() override;
+    void SetTimerInterval(int milliseconds);
+    void SetTimerEnabled(bool enabled);
+    // Creates Timer, disabled, ticking AnimationTick (constructor).
+    void CreateTimer();
+
+public:
+    // Sets the opaque style flag when frame 1 (or the Opaque colour) covers the whole client
+    // area, and computes NeedsStretch.
+    void UpdateOpacity();
+    // Where the logical screen goes, in control coordinates.
+    platform::TRect DestRect() const;
+    // Paints the control (Opaque fill, then the picture as placed by DestRect or tiled) onto dc.
+    void DrawImage(platform::HDC dc);
+    // Immediate double-buffered redraw of DestRect only, through the parent's erase and paint.
+    void Repaint() override;
+    // Palette of frame CurrentFrame's bitmap; nullptr when there is none to offer.
+    platform::HPALETTE GetPalette() const;
+    // The Timer's OnTimer handler: one animation step (UI thread).
+    void AnimationTick(platform::TObject* Sender);
+    // Milliseconds frame index stays on screen: max(1, max(Delay, 50) * 100 div Speed).
+    int FrameInterval(int index) const;
+    components::TTimerEx* Timer() const { return FTimer; }
+    bool NeedsStretch() const { return FNeedsStretch; }
+    bool Repainting() const { return FRepainting; }
+    int LoopsDone() const { return FLoopsDone; }
+    bool FirstTick() const { return FFirstTick; }
+
+    // Composition of frames into ScreenBuffer / ScreenMask with whole-rectangle transfers.
+    // Draws the whole bitmap into rect of dc with rop, scaling when the sizes differ; the
+    // stretch mode it chose stays set in dc.
+    static void StretchDrawBitmap(platform::TBitmap& bitmap, platform::HDC dc, const platform::TRect& rect,
+                                  std::uint32_t rop);
+    // Draws frame CurrentFrame (geFrameRange when out of range).
+    void DrawFrame();
+    // Applies the disposal method of frame index (geFrameRange when out of range).
+    void DisposeFrame(int index);
+    // Draws the composed picture scaled to rect of dc; frame 1's Transparent flag decides
+    // whether the mask is used.
+    void DrawScreenAt(platform::HDC dc, const platform::TRect& rect);
 
 private:
     class DecodeProgress;
@@ -252,8 +272,10 @@ private:
     platform::TMemoryStream FWorkStream;
     bool FKeepOnProcessing = true;
     std::uint8_t FLastError = geNone;
-    bool FThreaded = true;
-    platform::TThreadPriority FThreadPriority = platform::tpNormal;
+    bool FRepainting = false;
+    bool FNeedsStretch = false;
+    components::TTimerEx* FTimer = nullptr;  // owned through the component tree, freed first
+    std::unique_ptr<platform::TBitmap> repaintBuffer_;  // Repaint's off-screen bitmap, kept between steps
 
     std::size_t totalFramePixels_ = 0;
     std::size_t maxFramePixels_ = kMaxFramePixels;

@@ -18,6 +18,16 @@ enum ShiftBits : unsigned {
 };
 enum class CursorShape { Arrow, HandPoint };
 
+// The held-button bit of a button.
+inline unsigned ButtonBit(MouseButton b) {
+    switch (b) {
+        case MouseButton::Left: return kLeft;
+        case MouseButton::Right: return kRight;
+        case MouseButton::Middle: return kMiddle;
+    }
+    return 0;
+}
+
 // What a form's host window tells the portable side. Coordinates are client coordinates.
 class HostWindowClient {
 public:

@@ -7,6 +7,8 @@ inline constexpr const char* SReadError = "Stream read error";
 inline constexpr const char* SWriteError = "Stream write error";
 // %s: the file name, then the system's reason.
 inline constexpr const char* SFOpenErrorEx = "Cannot open file \"%s\". %s";
+// A file that opened but could not be read (for instance a folder).
+inline constexpr const char* SFReadErrorEx = "Cannot read file \"%s\". %s";
 inline constexpr const char* SFCreateErrorEx = "Cannot create file \"%s\". %s";
 inline constexpr const char* SAssignError = "Cannot assign a %s to a %s";
 inline constexpr const char* SInvalidBitmap = "Bitmap image is not valid";

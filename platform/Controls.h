@@ -228,6 +228,9 @@ public:
     // client top-left). Returns true when the background counts as erased. Default: fills
     // the client area with Color.
     virtual bool EraseBackground(HDC dc);
+    // True when erasing and painting this control covers its whole client area, so nothing
+    // beneath it needs painting. Default: EraseBackground fills with Color.
+    virtual bool PaintsOpaque() const { return true; }
     // The paint message with a device context: paints this control (Paint) and then its
     // visible windowless children into dc, logical (0, 0) at the client top-left, within dc's
     // clip. Windowed children are not painted.

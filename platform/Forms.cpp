@@ -31,22 +31,6 @@ std::map<std::string, std::string_view, std::less<>>& Layouts() {
     return layouts;
 }
 
-TRect Union(const TRect& a, const TRect& b) {
-    if (a.IsEmpty()) return b;
-    if (b.IsEmpty()) return a;
-    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-                std::max(a.Bottom, b.Bottom));
-}
-
-unsigned ButtonBit(MouseButton b) {
-    switch (b) {
-        case MouseButton::Left: return kLeft;
-        case MouseButton::Right: return kRight;
-        case MouseButton::Middle: return kMiddle;
-    }
-    return 0;
-}
-
 TMouseButton ToMouseButton(MouseButton b) {
     switch (b) {
         case MouseButton::Left: return mbLeft;
@@ -244,10 +228,16 @@ void TForm::WriteProperties(TWriter& writer) {
 }
 
 void TForm::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
-    if (root == this)
-        for (int i = 0; i < ComponentCount(); ++i)
-            if (!Components(i)->HasParent()) proc(Components(i));
-    TWinControl::GetChildren(proc, root);
+    if (root != this) {
+        TWinControl::GetChildren(proc, root);
+        return;
+    }
+    // In creation (owner) order, non-visual components among the controls, so that reading the
+    // layout back creates everything in the order it had.
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* c = Components(i);
+        if (!c->HasParent() || c->GetParentComponent() == this) proc(c);
+    }
 }
 
 // ---- painting
@@ -256,7 +246,7 @@ void TForm::InvalidateFormRect(const TRect& rect) {
     if (destroyed_) return;
     const TRect r = IntersectRect(rect, ClientRect());
     if (r.IsEmpty()) return;
-    dirty_ = Union(dirty_, r);
+    dirty_ = UnionRect(dirty_, r);
     if (host_) host_->Invalidate(r);
 }
 
@@ -273,14 +263,30 @@ void TForm::RenderRect(const TRect& rect, const TWinControl* above) {
     if (r.IsEmpty()) return;
     ResizeSurface();
     TDeviceContext dc(surface_.get());
-    bool active = above == nullptr;
-    PaintTree(*this, {0, 0}, r, dc, above, active);
+    // Painting starts at the topmost control that hides everything beneath it in r.
+    const TWinControl* start = nullptr;
+    if (!above) FindOpaqueCover(*this, {0, 0}, r, r, start);
+    bool active = above == nullptr && start == nullptr;
+    PaintTree(*this, {0, 0}, r, dc, above, start, active);
+}
+
+void TForm::FindOpaqueCover(TWinControl& control, TPoint origin, TRect clip, const TRect& rect,
+                            const TWinControl*& cover) {
+    clip = IntersectRect(clip, Bounds(origin.X, origin.Y, control.Width(), control.Height()));
+    if (clip.IsEmpty()) return;
+    if (clip == rect && control.PaintsOpaque()) cover = &control;
+    for (TControl* c : control.controls_) {
+        if (!c->IsWindowed() || !c->Visible()) continue;
+        FindOpaqueCover(static_cast<TWinControl&>(*c), {origin.X + c->Left(), origin.Y + c->Top()}, clip, rect,
+                        cover);
+    }
 }
 
 void TForm::PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceContext& dc,
-                      const TWinControl* above, bool& active) {
+                      const TWinControl* above, const TWinControl* start, bool& active) {
     clip = IntersectRect(clip, Bounds(origin.X, origin.Y, control.Width(), control.Height()));
     if (clip.IsEmpty()) return;
+    if (&control == start) active = true;
     if (active) {
         dc.Origin = origin;
         dc.HasClip = true;
@@ -293,7 +299,7 @@ void TForm::PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceCo
     for (TControl* c : children) {
         if (!c->IsWindowed() || !c->Visible()) continue;
         PaintTree(static_cast<TWinControl&>(*c), {origin.X + c->Left(), origin.Y + c->Top()}, clip, dc, above,
-                  active);
+                  start, active);
     }
 }
 
@@ -305,7 +311,7 @@ void TForm::Present(const TRect& rect) {
 
 void TForm::HostPaint(const TRect& dirty) {
     try {
-        dirty_ = Union(dirty_, IntersectRect(dirty, ClientRect()));
+        dirty_ = UnionRect(dirty_, IntersectRect(dirty, ClientRect()));
         UpdateNow();
     } catch (...) {
         HandleApplicationException(this);

@@ -118,7 +118,10 @@ private:
     // of that windowed control (its windowed children and everything later) is painted.
     void RenderRect(const TRect& rect, const TWinControl* above);
     void PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceContext& dc,
-                   const TWinControl* above, bool& active);
+                   const TWinControl* above, const TWinControl* start, bool& active);
+    // The last windowed control in painting order that paints all of rect opaquely, or nullptr.
+    static void FindOpaqueCover(TWinControl& control, TPoint origin, TRect clip, const TRect& rect,
+                                const TWinControl*& cover);
     void Present(const TRect& rect);
     void ApplyWindowStyle();
     void ResizeSurface();

@@ -9,6 +9,13 @@
 
 namespace platform {
 
+TRect UnionRect(const TRect& a, const TRect& b) {
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                std::max(a.Bottom, b.Bottom));
+}
+
 TRect IntersectRect(const TRect& a, const TRect& b) {
     TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
     if (r.IsEmpty()) return {};
@@ -216,6 +223,38 @@ void BlitMonoTo32(std::uint8_t code, TBitmap& dst, int l, int t, int r, int b, c
     }
 }
 
+// Eight 1-bit pixels starting at pixel p of a row of count bytes; pixels outside the row read 0.
+std::uint8_t BitsAt(const std::uint8_t* row, int count, int p) {
+    const int k = p >> 3, off = p & 7;  // floor division, also for p < 0
+    const unsigned hi = k >= 0 && k < count ? row[k] : 0u;
+    const unsigned lo = k + 1 >= 0 && k + 1 < count ? row[k + 1] : 0u;
+    return static_cast<std::uint8_t>(((hi << 8 | lo) << off) >> 8);
+}
+
+// 1-bit destination: a fill (no source) or an S and D operation with a 1-bit source of the same
+// colour table, a byte of eight pixels at a time.
+void Blit1(std::uint8_t code, TBitmap& dst, int l, int t, int r, int b, const TBitmap* src, int dx, int dy) {
+    const int srcBytes = src ? (src->Width() + 7) / 8 : 0;
+    for (int y = t; y < b; ++y) {
+        std::uint8_t* d = dst.ScanLine(y);
+        const std::uint8_t* s = src ? src->ScanLine(y + dy) : nullptr;
+        for (int k = l >> 3; k <= (r - 1) >> 3; ++k) {
+            const int first = std::max(l, k * 8) - k * 8, last = std::min(r, k * 8 + 8) - k * 8;
+            const auto m = static_cast<std::uint8_t>((0xFFu >> first) & (0xFFu << (8 - last)));
+            std::uint8_t v;
+            switch (code) {
+            case 0x00: v = 0; break;
+            case 0xFF: v = 0xFF; break;
+            case 0xCC: v = BitsAt(s, srcBytes, k * 8 + dx); break;
+            case 0x88: v = d[k] & BitsAt(s, srcBytes, k * 8 + dx); break;
+            case 0x66: v = d[k] ^ BitsAt(s, srcBytes, k * 8 + dx); break;
+            default: v = d[k] | BitsAt(s, srcBytes, k * 8 + dx); break;
+            }
+            d[k] = static_cast<std::uint8_t>((d[k] & ~m) | (v & m));
+        }
+    }
+}
+
 bool IsSimpleSourceOp(std::uint8_t code) { return code == 0xCC || code == 0x88 || code == 0x66 || code == 0xEE; }
 
 } // namespace
@@ -259,6 +298,10 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
             Fill32(dst, L, T, R, B, code == 0x00 ? 0u : code == 0xFF ? ~0u : p);
             return true;
         }
+        if (bpp == 1 && (code == 0x00 || code == 0xFF)) {
+            Blit1(code, dst, L, T, R, B, nullptr, 0, 0);
+            return true;
+        }
         std::vector<std::uint32_t> dv(static_cast<std::size_t>(n)), zero(static_cast<std::size_t>(n), 0u);
         for (int row = T; row < B; ++row) {
             std::uint8_t* line = dst.ScanLine(row);
@@ -275,6 +318,10 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
         const int sbpp = source->BitsPerPixel();
         if (bpp == 32 && sbpp == 32) {
             Blit32(code, dst, L, T, R, B, *source, DX, DY);
+            return true;
+        }
+        if (bpp == 1 && sbpp == 1 && conv.Identity()) {
+            Blit1(code, dst, L, T, R, B, source, DX, DY);
             return true;
         }
         if (bpp == 32 && sbpp == 1) {

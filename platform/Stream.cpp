@@ -194,7 +194,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
         const std::size_t n = f.Read(chunk, sizeof chunk);
         out.insert(out.end(), chunk, chunk + n);
         if (n < sizeof chunk) {
-            if (f.Failed()) throw EReadError(consts::SReadError);
+            // The error box shows this text: name the file, as the open error does.
+            if (f.Failed()) throw EReadError(Format(consts::SFReadErrorEx, fileName.c_str(), std::strerror(errno)));
             break;
         }
     }

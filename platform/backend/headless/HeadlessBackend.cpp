@@ -20,22 +20,6 @@ void RunGuarded(const std::function<void()>& fn) {
     }
 }
 
-TRect Union(const TRect& a, const TRect& b) {
-    if (a.IsEmpty()) return b;
-    if (b.IsEmpty()) return a;
-    return Rect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-                std::max(a.Bottom, b.Bottom));
-}
-
-unsigned ButtonBit(MouseButton b) {
-    switch (b) {
-        case MouseButton::Left: return kLeft;
-        case MouseButton::Right: return kRight;
-        case MouseButton::Middle: return kMiddle;
-    }
-    return 0;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- window
@@ -77,7 +61,7 @@ void HeadlessWindow::Present(const TBitmap& surface, const TRect& rect) {
     ++presentCount_;
     const TRect r = IntersectRect(rect, Rect(0, 0, std::min(width_, surface.Width()),
                                               std::min(height_, surface.Height())));
-    presentedRect_ = Union(presentedRect_, r);
+    presentedRect_ = UnionRect(presentedRect_, r);
     if (r.IsEmpty() || surface.BitsPerPixel() != 32) return;
     for (int y = r.Top; y < r.Bottom; ++y) {
         const std::uint8_t* row = surface.ScanLine(y);
@@ -90,7 +74,7 @@ void HeadlessWindow::Present(const TBitmap& surface, const TRect& rect) {
 }
 
 void HeadlessWindow::Invalidate(const TRect& rect) {
-    pendingPaint_ = Union(pendingPaint_, IntersectRect(rect, Rect(0, 0, width_, height_)));
+    pendingPaint_ = UnionRect(pendingPaint_, IntersectRect(rect, Rect(0, 0, width_, height_)));
     if (visible_ && !pendingPaint_.IsEmpty()) PostPaint();
 }
 

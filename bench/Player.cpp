@@ -1,0 +1,227 @@
+// Speed and memory of the player on the sample title:
+// - a page turn, from the release on HSView to the new page presented, against a bare
+//   libjpeg-turbo decode of the same file plus one 600 x 420 frame copy (the peer);
+// - leaving the opening (two GIF loads and the first line-up draw), against one 60 Hz frame;
+// - peak resident memory of the player (Qt backend, offscreen) after every screen and page,
+//   against the start-up benchmark's bare Qt 6 window (bench/peers/BareWindow), each in a
+//   child process of its own.
+#include <benchmark/benchmark.h>
+
+#include <jpeglib.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "app/Startup.h"
+#include "components/IniGT.h"
+#include "controls/ImgPnl.h"
+#include "platform/Forms.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/qt/QtBackend.h"
+
+namespace fs = std::filesystem;
+using platform::headless::HeadlessBackend;
+using platform::headless::HeadlessWindow;
+
+namespace {
+
+const std::string kRun = ORV_RUN_DIR;
+
+// The player on the headless backend with the sample title; the INI is pointed at a missing
+// file, so PageCount is 0 and the page view never disables itself.
+struct Player {
+    HeadlessBackend backend;
+    platform::Backend* previous = platform::SetBackend(&backend);
+    std::unique_ptr<platform::TApplication> application = std::make_unique<platform::TApplication>();
+    Player() {
+        app::ShowMode = app::smTop;
+        app::LineUpState = app::lsNormal;
+        app::LineUpPressed = false;
+        app::PageNo = 0;
+        app::PageCount = 0;
+        app::InitStartup();
+        app::DataDir = kRun + "/Data/";
+        application->CreateForm(app::FrmMain);
+        app::FrmMain->Ini->SetFileName("/nonexistent/Orvantis.ini");
+        app::FrmMain->Show();
+        backend.ProcessMessages();
+    }
+    ~Player() {
+        application.reset();
+        app::FrmMain = nullptr;
+        platform::SetBackend(previous);
+    }
+    HeadlessWindow& W() { return *static_cast<HeadlessWindow*>(app::FrmMain->Handle()); }
+    void Click(int x, int y) {
+        W().Press(x, y);
+        W().Release(x, y);
+    }
+};
+
+void BM_PageTurn(benchmark::State& state) {
+    Player p;
+    p.Click(300, 200);  // opening -> line-up
+    p.Click(270, 140);  // line-up -> show
+    p.Click(118, 369);  // page 1
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (app::PageNo >= 11) app::PageNo = 0;  // HS001 .. HS012 over and over
+        p.W().Press(200, 200);
+        state.ResumeTiming();
+        p.W().Release(200, 200);
+    }
+    if (!app::FrmMain->HSView->Visible()) state.SkipWithError("the page view did not open");
+}
+BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond);
+
+// The peer: read the page file, decode it with libjpeg-turbo to RGB, and copy one 32-bit
+// 600 x 420 frame.
+void BM_PeerJpegDecodePlusFrameCopy(benchmark::State& state) {
+    const std::string file = kRun + "/Data/HS005.JDT";
+    std::vector<unsigned char> frame(600 * 420 * 4, 1), screen(600 * 420 * 4);
+    for (auto _ : state) {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        jpeg_decompress_struct cinfo{};
+        jpeg_error_mgr jerr{};
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&cinfo);
+        std::vector<unsigned char> rgb(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height * 3);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = rgb.data() + static_cast<std::size_t>(cinfo.output_scanline) * cinfo.output_width * 3;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::memcpy(screen.data(), frame.data(), frame.size());
+        benchmark::DoNotOptimize(rgb.data());
+        benchmark::DoNotOptimize(screen.data());
+    }
+}
+BENCHMARK(BM_PeerJpegDecodePlusFrameCopy)->Unit(benchmark::kMillisecond);
+
+void BM_LeaveOpening(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto p = std::make_unique<Player>();
+        p->W().Press(300, 200);
+        state.ResumeTiming();
+        p->W().Release(300, 200);
+        state.PauseTiming();
+        if (app::FrmMain->POpen->Visible()) state.SkipWithError("the opening did not close");
+        p.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LeaveOpening)->Unit(benchmark::kMillisecond);
+
+// ---- peak resident memory, measured in child processes
+
+void SendClick(QWidget* w, int x, int y) {
+    const QPointF local(x, y), global = w->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+    QApplication::processEvents();
+}
+
+// The player as the program runs it, clicked through every screen and page.
+int RunPlayerForRss() {
+    platform::qt::QtBackend backend;
+    platform::SetBackend(&backend);
+    {
+        platform::TApplication application;
+        app::InitStartup();
+        app::DataDir = kRun + "/Data/";
+        application.Initialize();
+        application.CreateForm(app::FrmMain);
+        app::FrmMain->Ini->SetFileName(kRun + "/Orvantis.ini");
+        app::FrmMain->Show();
+        QApplication::processEvents();
+        QWidget* w = QApplication::topLevelWidgets().value(0);
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible()) w = t;
+        SendClick(w, 300, 200);  // opening
+        SendClick(w, 270, 140);  // line-up
+        SendClick(w, 118, 369);  // page 1
+        for (int n = 2; n <= 12; ++n) SendClick(w, 200, 200);
+        SendClick(w, 550, 311);  // back to the top
+        SendClick(w, 397, 369);  // comment
+        SendClick(w, 550, 311);
+        SendClick(w, 550, 311);  // line-up
+        if (app::PageNo != 0 || !app::FrmMain->PLineUp->Visible() || app::FrmMain->HSComment->Width() != 206) {
+            std::fprintf(stderr, "the walk did not reach every screen\n");
+            return 1;
+        }
+    }
+    platform::SetBackend(nullptr);
+    return 0;
+}
+
+// Peak resident memory of a child process running program with args, in KiB (-1 on failure).
+long ChildPeakRssKiB(const std::string& program, const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("ORVANTIS_SYSTEM_DIR", (kRun + "/System").c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+void BM_PeakRssPlayerVsBareQtWindow(benchmark::State& state) {
+    long player = 0, bare = 0;
+    for (auto _ : state) {
+        player = ChildPeakRssKiB(fs::read_symlink("/proc/self/exe").string(), {"--rss-player"});
+        bare = ChildPeakRssKiB(ORV_BARE_WINDOW, {});
+    }
+    if (player <= 0 || bare <= 0) state.SkipWithError("a child process failed");
+    state.counters["player_KiB"] = static_cast<double>(player);
+    state.counters["bare_qt_KiB"] = static_cast<double>(bare);
+    state.counters["ratio"] = bare > 0 ? static_cast<double>(player) / static_cast<double>(bare) : 0;
+}
+BENCHMARK(BM_PeakRssPlayerVsBareQtWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--rss-player") == 0) return RunPlayerForRss();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gif/GIFImage.h"
+#include "DisplayFixtures.h"
+#include "platform/Bitmap.h"
+#include "platform/Graphics.h"
+
+using namespace displaytest;
+using content::Disposal;
+using gif::TGIFImage;
+using platform::TBitmap;
+
+namespace {
+
+struct ComposeCase {
+    const char* name;
+    int width, height;
+    std::vector<content::GifFrame> frames;
+    // The screen after the load, then after each step.
+    std::vector<std::string> screens;
+};
+
+const std::vector<ComposeCase>& ComposeCases() {
+    static const std::vector<ComposeCase> cases = {
+        {"transparent frame over black keeps black and the white mask",
+         4, 2,
+         {Frame(0, 0, 4, 2, "R.G.|.B.W", true)},
+         {"R.G.|.B.W"}},
+        {"transparent frame over an earlier frame shows it through",
+         4, 2,
+         {Frame(0, 0, 4, 2, "RRRR|RRRR"), Frame(1, 0, 2, 2, "G.|.B", true)},
+         {"RRRR|RRRR", "RGRR|RRBR", "RRRR|RRRR"}},
+        {"transparent frame over a transparent one keeps both holes and pictures",
+         3, 1,
+         {Frame(0, 0, 3, 1, "R..", true), Frame(1, 0, 2, 1, ".G", true)},
+         {"R..", "R.G"}},
+        {"opaque frame in a transparent picture makes its whole rectangle opaque",
+         4, 2,
+         {Frame(0, 0, 4, 2, "....|....", true), Frame(1, 1, 2, 1, "KB")},
+         {"....|....", "....|.KB."}},
+        {"disposal 2 leaves the rectangle transparent where the next frame does not cover it",
+         4, 1,
+         {Frame(0, 0, 4, 1, "R..R", true), Frame(1, 0, 2, 1, "GB", false, Disposal::RestoreBackground),
+          Frame(0, 0, 1, 1, "Y", true)},
+         {"R..R", "RGBR", "Y..R", "R..R"}},
+        {"disposal 2 in a picture without transparency gives black",
+         3, 1,
+         {Frame(0, 0, 3, 1, "RRR"), Frame(1, 0, 2, 1, "GB", false, Disposal::RestoreBackground),
+          Frame(0, 0, 1, 1, "W")},
+         {"RRR", "RGB", "WKK", "RRR"}},
+        {"disposal 3 restores colours and transparency exactly",
+         4, 2,
+         {Frame(0, 0, 4, 2, "R.G.|.BW.", true), Frame(0, 0, 3, 2, "YYY|Y.Y", true, Disposal::RestorePrevious),
+          Frame(3, 1, 1, 1, "G", true)},
+         {"R.G.|.BW.", "YYY.|YBY.", "R.G.|.BWG", "R.G.|.BWG"}},
+        {"disposal 3 of an opaque frame restores the mask it covered",
+         3, 1,
+         {Frame(0, 0, 3, 1, "R.G", true), Frame(0, 0, 3, 1, "BBB", false, Disposal::RestorePrevious),
+          Frame(0, 0, 1, 1, ".", true)},
+         {"R.G", "BBB", "R.G", "R.G"}},
+        {"disposal 0 leaves the frame in place",
+         3, 1,
+         {Frame(0, 0, 3, 1, "RRR"), Frame(0, 0, 2, 1, "GG", false, Disposal::None), Frame(2, 0, 1, 1, "B")},
+         {"RRR", "GGR", "GGB", "RRR"}},
+        {"disposal 1 behaves as 0",
+         3, 1,
+         {Frame(0, 0, 3, 1, "RRR"), Frame(0, 0, 2, 1, "GG", false, Disposal::Keep), Frame(2, 0, 1, 1, "B")},
+         {"RRR", "GGR", "GGB", "RRR"}},
+        {"wrapping draws frame 1 over what remains without clearing",
+         2, 1,
+         {Frame(0, 0, 1, 1, "R", true), Frame(1, 0, 1, 1, "G", true)},
+         {"R.", "RG", "RG"}},
+    };
+    return cases;
+}
+
+TEST(TGIFImageComposition, FramesComposeAsTheirTransparencyAndDisposalSay) {
+    for (const ComposeCase& c : ComposeCases()) {
+        SCOPED_TRACE(c.name);
+        TGIFImage g(nullptr);
+        ASSERT_TRUE(Load(g, Encode(c.width, c.height, c.frames)));
+        for (std::size_t i = 0; i < c.screens.size(); ++i) {
+            SCOPED_TRACE("screen " + std::to_string(i));
+            if (i > 0) Step(g);
+            EXPECT_EQ(Screen(g), c.screens[i]);
+        }
+    }
+}
+
+TEST(TGIFImageComposition, PictureWithoutTransparencyHasNoMask) {
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, Encode(2, 1, {Frame(0, 0, 2, 1, "RG"), Frame(0, 0, 1, 1, "B", false, Disposal::RestorePrevious)})));
+    EXPECT_EQ(g.ScreenMask(), nullptr);
+    Step(g);
+    Step(g);
+    EXPECT_EQ(Screen(g), "RG");
+    EXPECT_EQ(g.ScreenMask(), nullptr);
+}
+
+TEST(TGIFImageComposition, FrameNumbersOutOfRangeSetFrameRangeAndChangeNothing) {
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, Encode(2, 1, {Frame(0, 0, 2, 1, "RG", false, Disposal::RestoreBackground)})));
+    for (int index : {0, -1, 2, 300}) {
+        SCOPED_TRACE(index);
+        g.DisposeFrame(index);
+        EXPECT_EQ(g.LastError(), gif::geFrameRange);
+        EXPECT_EQ(Screen(g), "RG");
+    }
+    TGIFImage empty(nullptr);
+    empty.DrawFrame();
+    EXPECT_EQ(empty.LastError(), gif::geFrameRange);
+    empty.DisposeFrame(1);
+    EXPECT_EQ(empty.LastError(), gif::geFrameRange);
+}
+
+// A 32-bit target filled with one colour.
+std::unique_ptr<TBitmap> Target(int w, int h, platform::TColor color) {
+    auto b = std::make_unique<TBitmap>();
+    b->SetSize(w, h);
+    b->Canvas()->SetBrushColor(color);
+    b->Canvas()->FillRect(platform::Rect(0, 0, w, h));
+    return b;
+}
+
+std::string Row(TBitmap& b, int y) {
+    std::string s;
+    for (int x = 0; x < b.Width(); ++x) s += Letter(b.Canvas()->Pixel(x, y));
+    return s;
+}
+
+TEST(TGIFImageComposition, DrawScreenAtUsesTheMaskOnlyWhenFrameOneIsTransparent) {
+    {
+        SCOPED_TRACE("transparent frame 1: the background shows through");
+        TGIFImage g(nullptr);
+        ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(0, 0, 4, 1, "R.B.", true)})));
+        auto t = Target(4, 1, platform::RGB(255, 255, 0));
+        g.DrawScreenAt(t->Canvas()->Handle(), platform::Rect(0, 0, 4, 1));
+        EXPECT_EQ(Row(*t, 0), "RYBY");
+    }
+    {
+        SCOPED_TRACE("opaque frame 1: later holes show black");
+        TGIFImage g(nullptr);
+        ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(0, 0, 4, 1, "RRRR"),
+                                          Frame(0, 0, 2, 1, "GG", true, Disposal::RestoreBackground),
+                                          Frame(3, 0, 1, 1, ".", true)})));
+        Step(g);
+        Step(g);
+        auto t = Target(4, 1, platform::RGB(255, 255, 0));
+        g.DrawScreenAt(t->Canvas()->Handle(), platform::Rect(0, 0, 4, 1));
+        EXPECT_EQ(Row(*t, 0), "KKRR");
+    }
+    {
+        SCOPED_TRACE("scaled to twice the size");
+        TGIFImage g(nullptr);
+        ASSERT_TRUE(Load(g, Encode(2, 1, {Frame(0, 0, 2, 1, "R.", true)})));
+        auto t = Target(4, 2, platform::RGB(0, 0, 255));
+        g.DrawScreenAt(t->Canvas()->Handle(), platform::Rect(0, 0, 4, 2));
+        EXPECT_EQ(Row(*t, 0), "RRBB");
+        EXPECT_EQ(Row(*t, 1), "RRBB");
+    }
+}
+
+struct ModeCase {
+    const char* name;
+    int reportedDestBits;  // 0: the target's own
+    int sourceBits;        // 1 (monochrome), 8 or 32
+    int sourceWidth;       // the rect is 4 x 2
+    int wantMode;
+};
+
+TEST(TGIFImageComposition, StretchDrawBitmapChoosesTheStretchModeAndLeavesItSet) {
+    const ModeCase cases[] = {
+        {"same size: no scaling, mode untouched", 0, 32, 4, platform::BLACKONWHITE},
+        {"equal depths: colour on colour", 0, 32, 2, platform::COLORONCOLOR},
+        {"8-bit source on 32-bit: colour on colour", 0, 8, 2, platform::COLORONCOLOR},
+        {"monochrome: white wins", 0, 1, 2, platform::WHITEONBLACK},
+        {"deeper source on an 8-bit device: halftone", 8, 32, 2, platform::HALFTONE},
+        {"equal 8-bit depths: colour on colour", 8, 8, 2, platform::COLORONCOLOR},
+        {"monochrome on an 8-bit device: white wins", 8, 1, 2, platform::WHITEONBLACK},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dest = Target(4, 2, platform::clBlack);
+        platform::HDC dc = dest->Canvas()->Handle();
+        dc->ReportedBitsPerPixel = c.reportedDestBits;
+        platform::SetBrushOrgEx(dc, 3, 5, nullptr);
+        platform::SetStretchBltMode(dc, platform::BLACKONWHITE);
+        TBitmap source;
+        source.SetPixelFormat(c.sourceBits == 1 ? platform::pf1bit : c.sourceBits == 8 ? platform::pf8bit : platform::pf32bit);
+        source.SetSize(c.sourceWidth, 2);
+        TGIFImage::StretchDrawBitmap(source, dc, platform::Rect(0, 0, 4, 2), platform::SRCCOPY);
+        EXPECT_EQ(platform::GetStretchBltMode(dc), c.wantMode);
+        platform::TPoint org;
+        platform::GetBrushOrgEx(dc, &org);
+        EXPECT_EQ(org, (platform::TPoint{3, 5}));
+    }
+}
+
+TEST(TGIFImageComposition, StretchDrawBitmapSelectsThePaletteOnlyWhileDrawing) {
+    auto dest = Target(2, 1, platform::clBlack);
+    platform::HDC dc = dest->Canvas()->Handle();
+    const platform::TLogPalette previous{{{1, 2, 3, 0}}};
+    platform::SelectPalette(dc, &previous, false);
+    TBitmap source;
+    source.SetPixelFormat(platform::pf8bit);
+    source.SetColorTable({{0, 0, 255, 0}, {0, 255, 0, 0}});
+    source.SetSize(2, 1);
+    source.ScanLine(0)[1] = 1;
+    ASSERT_NE(source.Palette(), nullptr);
+    TGIFImage::StretchDrawBitmap(source, dc, platform::Rect(0, 0, 2, 1), platform::SRCCOPY);
+    EXPECT_EQ(dc->Palette, &previous);
+    EXPECT_EQ(Row(*dest, 0), "RG");
+}
+
+} // namespace
