@@ -123,6 +123,13 @@ bool TGIFImage::LoadFromStream(TStream& stream) {
 void TGIFImage::Clear() {
     FEmpty = true;
     SetTimerEnabled(false);
+    // Frame 1's bitmap is kept for the next load, whose frame 1 reuses its pixel block when the
+    // size matches (unless someone still shares the image): a large picture loaded again
+    // then faults in no new pages.
+    if (FFrames[0] && FFrames[0]->Bitmap && !spareBitmap_) {
+        spareBitmap_ = std::move(FFrames[0]->Bitmap);
+        spareBitmap_->OnChange = platform::TNotifyEvent();
+    }
     for (int i = kMaxFrames; i >= 1; --i) FFrames[static_cast<std::size_t>(i - 1)].reset();
     FDataStream.SetSize(0);  // emptied; its buffer is kept for the next load
     FWorkStream.SetPosition(0);
@@ -372,6 +379,7 @@ bool TGIFImage::ReadImageBlock(TGIFFrame& frame, TMemoryStream& stream, const st
         frame.SaveMask->SetSize(frame.Width, frame.Height);
     }
 
+    if (spareBitmap_) frame.Bitmap = std::move(spareBitmap_);
     const int count = 1 << (frame.OwnPalette ? frame.ColorBits : FColorBits);
     const std::span<std::uint8_t> pixelBits =
         BuildFrameBitmap(*frame.Bitmap, frame.Width, frame.Height, 8, frame.Palette, count);
@@ -397,36 +405,36 @@ bool TGIFImage::ReadImageBlock(TGIFFrame& frame, TMemoryStream& stream, const st
 
 std::span<std::uint8_t> TGIFImage::BuildFrameBitmap(TBitmap& target, int width, int height, int bitsPerPixel,
                                                      const std::uint8_t* palette, int count) {
-    // The same bitmap as a bottom-up BMP with this colour table would give, built in place:
-    // a prototype of the format and table is shared in, then sized (which allocates once).
+    // The same bitmap as a bottom-up BMP with this colour table would give, made in one
+    // allocation from a prototype of the format and table; the decoder writes every byte.
+    const TBitmap* model;
     if (bitsPerPixel == 1) {
         if (!maskPrototype_) {
             maskPrototype_ = std::make_unique<TBitmap>();
             maskPrototype_->SetPixelFormat(platform::pf1bit);
         }
-        target.Assign(maskPrototype_.get());
+        model = maskPrototype_.get();
     } else {
         const bool global = palette == FGlobalPalette.data();
+        auto& prototype = global ? framePrototype_ : localPrototype_;
         if (!global || !framePrototype_ || prototypeCount_ != count ||
             std::memcmp(prototypePalette_.data(), palette, 3 * static_cast<std::size_t>(count)) != 0) {
             std::vector<platform::TRGBQuad> table(static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i)
                 table[static_cast<std::size_t>(i)] = {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
-            if (!global) {
-                target.SetPixelFormat(platform::pf8bit);
-                target.SetColorTable(std::move(table));
-                target.SetSize(width, height);
-                return {target.ScanLine(height - 1), static_cast<std::size_t>(target.RowStride()) * static_cast<std::size_t>(height)};
+            if (!prototype) {
+                prototype = std::make_unique<TBitmap>();
+                prototype->SetPixelFormat(platform::pf8bit);
             }
-            framePrototype_ = std::make_unique<TBitmap>();
-            framePrototype_->SetPixelFormat(platform::pf8bit);
-            framePrototype_->SetColorTable(std::move(table));
-            prototypeCount_ = count;
-            std::memcpy(prototypePalette_.data(), palette, 3 * static_cast<std::size_t>(count));
+            prototype->SetColorTable(std::move(table));
+            if (global) {
+                prototypeCount_ = count;
+                std::memcpy(prototypePalette_.data(), palette, 3 * static_cast<std::size_t>(count));
+            }
         }
-        target.Assign(framePrototype_.get());
+        model = prototype.get();
     }
-    target.SetSize(width, height);
+    target.NewImage(width, height, *model, TBitmap::TNewPixels::Uninitialised);
     std::uint8_t* bits = target.ScanLine(height - 1);
     return {bits, static_cast<std::size_t>(target.RowStride()) * static_cast<std::size_t>(height)};
 }

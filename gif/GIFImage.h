@@ -189,8 +189,8 @@ protected:
     bool ReadImageBlock(TGIFFrame& frame, platform::TMemoryStream& stream, const std::uint8_t* globalPalette,
                         const std::uint8_t* control);
     // Makes target an image of width x height at 1 or 8 bits per pixel with the given colour
-    // table (RGB triples, count entries; a 1-bit target gets black and white) and zero pixels;
-    // returns its whole pixel array, bottom row first, for the decoder to fill.
+    // table (RGB triples, count entries; a 1-bit target gets black and white), its pixels not
+    // yet written; returns its whole pixel array, bottom row first, for the decoder to fill.
     std::span<std::uint8_t> BuildFrameBitmap(platform::TBitmap& target, int width, int height, int bitsPerPixel,
                                              const std::uint8_t* palette, int count);
 
@@ -283,7 +283,8 @@ private:
     std::size_t maxScreenPixels_ = kMaxScreenPixels;
     std::unique_ptr<LzwDecoder> decoder_;
     // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
-    std::unique_ptr<platform::TBitmap> framePrototype_, maskPrototype_;
+    std::unique_ptr<platform::TBitmap> framePrototype_, maskPrototype_, localPrototype_;
+    std::unique_ptr<platform::TBitmap> spareBitmap_;  // a former frame bitmap, see Clear
     int prototypeCount_ = 0;
     std::array<std::uint8_t, 768> prototypePalette_{};  // kept between frames and loads for its buffers
 };

@@ -23,18 +23,36 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 }
 inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
+constexpr std::uint64_t kLenOne = std::uint64_t{1} << 32;
+inline std::uint64_t MakeEntry(std::uint32_t pos, std::uint32_t len, std::uint32_t first) {
+    return pos | std::uint64_t{len} << 32 | std::uint64_t{first} << 48;
+}
+inline std::uint32_t EntryPos(std::uint64_t e) { return static_cast<std::uint32_t>(e); }
+inline std::size_t EntryLen(std::uint64_t e) { return static_cast<std::size_t>(e >> 32 & 0xFFFF); }
+inline std::uint32_t EntryFirst(std::uint64_t e) { return static_cast<std::uint32_t>(e >> 48); }
+
+// Copies a string of at most 16 bytes with two loads then two stores; may write up to 15
+// bytes past dst + len. The string ends at or before dst, so the bytes it needs are read
+// before anything is stored over them.
+inline void CopyShort(std::uint8_t* dst, const std::uint8_t* src) {
+    const std::uint64_t a = Load64(src), b = Load64(src + 8);
+    Store64(dst, a);
+    Store64(dst + 8, b);
+}
+
 // Copies a string that ends at or before dst (d = dst - src >= len) or is at most 8 bytes long;
-// may write up to 7 bytes past dst + len.
+// may write up to 15 bytes past dst + len. Bytes read past the string's end may be ones this
+// copy has just stored; they only land past dst + len.
 inline void CopyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t len) {
     if (len <= 8) {
         Store64(dst, Load64(src));
         return;
     }
-    if (len <= 32) {
-        for (std::size_t i = 0; i < len; i += 8) Store64(dst + i, Load64(src + i));
-        return;
+    for (std::size_t i = 0; i < len; i += 16) {
+        const std::uint64_t a = Load64(src + i), b = Load64(src + i + 8);
+        Store64(dst + i, a);
+        Store64(dst + i + 8, b);
     }
-    std::memcpy(dst, src, len);
 }
 
 // Mask byte for 8 pixels: bit 0x80 >> j set where pixel j equals the transparent index.
@@ -53,9 +71,8 @@ struct LzwDecoder::State {
     // last written in the decode-order output, so strings are copied rather than walked.
     std::uint16_t prefix[kTableSize];
     std::uint16_t suffix[kTableSize];
-    std::uint16_t len[kTableSize];
-    std::uint16_t first[kTableSize];
-    std::uint32_t pos[kTableSize];
+    // Per code: decode buffer offset | length << 32 | first index << 48 (one load per code).
+    std::uint64_t entry[kTableSize];
     std::uint32_t stack[kTableSize];
     int dirtyHigh = 0;      // prefix/suffix entries at or above this are 0
     int literalsValid = 0;  // entries below this hold their literal values in all four tables
@@ -196,9 +213,7 @@ void Run::InitTable() {
     for (int i = s_.literalsValid; i < clear_; ++i) {
         s_.prefix[i] = 0;
         s_.suffix[i] = static_cast<std::uint16_t>(i);
-        s_.len[i] = 1;
-        s_.first[i] = static_cast<std::uint16_t>(i);
-        s_.pos[i] = static_cast<std::uint32_t>(i);
+        s_.entry[i] = MakeEntry(static_cast<std::uint32_t>(i), 1, static_cast<std::uint32_t>(i));
     }
     if (clear_ > s_.dirtyHigh) s_.dirtyHigh = clear_;
     // Decoding may redefine any entry from the clear code on.
@@ -257,66 +272,67 @@ void Run::Report() {
 // leaves to Decode (clear, end, or beyond the next code: pending_, already consumed).
 bool Run::FastLoop(std::size_t stopAt) {
     const std::uint8_t* const data = data_;
-    std::uint8_t* const base = s_.lin.data();
+    const std::uint8_t* const base = s_.lin.data();
     std::uint8_t* const out = out_;
     std::uint16_t* const __restrict prefix = s_.prefix;
     std::uint16_t* const __restrict suffix = s_.suffix;
-    std::uint16_t* const __restrict len = s_.len;
-    std::uint16_t* const __restrict first = s_.first;
-    std::uint32_t* const __restrict pos = s_.pos;
+    std::uint64_t* const __restrict entry = s_.entry;
     const std::uint64_t totalBits = totalBits_;
     const int clear = clear_;
     std::uint64_t bp = bp_;
     int width = width_, next = next_, limit = limit_, prev = prev_;
     std::uint32_t codeMask = (1u << width) - 1;
     std::size_t n = n_, lastStart = lastStart_;
+    std::uint64_t prevEntry = entry[prev];  // the previous code's string
     bool more = true;
     pending_ = -1;
     // Strings may run past the image into the slack; n is clipped after the loop.
     while (n < stopAt) {
-        if (bp + static_cast<std::uint64_t>(width) > totalBits) {
+        if (bp + static_cast<std::uint64_t>(width) > totalBits) [[unlikely]] {
             more = false;
             break;
         }
         const int code = static_cast<int>((Load64(data + (bp >> 3)) >> (bp & 7)) & codeMask);
         bp += static_cast<std::uint64_t>(width);
         const std::size_t start = n;
-        std::size_t L;
-        int f;
-        if (code < next) {
-            if (static_cast<unsigned>(code - clear) <= 1u) {
+        // The entry a new code defines: the previous string, one longer, written at lastStart.
+        const std::uint64_t defined = ((prevEntry >> 32) << 32) + kLenOne + (kImageOffset + lastStart);
+        std::uint64_t e;
+        if (code < next) [[likely]] {
+            if (static_cast<unsigned>(code - clear) <= 1u) [[unlikely]] {
                 pending_ = code;
                 break;
             }
-            L = len[code];
-            CopyString(out + start, base + pos[code], L);
-            f = first[code];
+            e = entry[code];
+            const std::uint8_t* src = base + EntryPos(e);
+            if (EntryLen(e) <= 16) [[likely]]
+                CopyShort(out + start, src);
+            else
+                CopyString(out + start, src, EntryLen(e));
         } else if (code == next) {
             // The code being defined: the previous string and its own first index.
-            const std::size_t Lp = len[prev];
-            f = first[prev];
-            CopyString(out + start, base + pos[prev], Lp);
-            out[start + Lp] = static_cast<std::uint8_t>(f);
-            L = Lp + 1;
+            e = defined;
+            const std::size_t Lp = EntryLen(prevEntry);
+            CopyString(out + start, base + EntryPos(prevEntry), Lp);
+            out[start + Lp] = static_cast<std::uint8_t>(EntryFirst(prevEntry));
         } else {
             pending_ = code;
             break;
         }
-        if (next < kTableSize) {
-            len[next] = static_cast<std::uint16_t>(len[prev] + 1);
-            first[next] = first[prev];
-            pos[next] = static_cast<std::uint32_t>(kImageOffset + lastStart);
+        if (next < kTableSize) [[likely]] {
+            entry[next] = defined;
             prefix[next] = static_cast<std::uint16_t>(prev);
-            suffix[next] = static_cast<std::uint16_t>(f);
+            suffix[next] = static_cast<std::uint16_t>(EntryFirst(e));
             ++next;
-            if (next >= limit && limit < kTableSize) {
+            if (next >= limit && limit < kTableSize) [[unlikely]] {
                 limit *= 2;
                 ++width;
                 codeMask = (1u << width) - 1;
             }
         }
-        n = start + L;
+        n = start + EntryLen(e);
         prev = code;
+        prevEntry = e;
         lastStart = start;
     }
     bp_ = bp;
@@ -324,7 +340,7 @@ bool Run::FastLoop(std::size_t stopAt) {
     next_ = next;
     limit_ = limit;
     prev_ = prev;
-    firstIndex_ = s_.first[prev];
+    firstIndex_ = EntryFirst(s_.entry[prev]);
     n_ = std::min(n, total_);
     lastStart_ = lastStart;
     if (next > s_.dirtyHigh) s_.dirtyHigh = next;

@@ -32,19 +32,104 @@ void TGraphic::Changed() {
 
 // ---- TBitmap ----
 
+namespace {
+
+// A colour table and the palette handle's copy of it; shared by images that have the same one.
+struct ColourTable {
+    std::vector<TRGBQuad> table;
+    TLogPalette palette;
+};
+
+const std::vector<TRGBQuad> kNoTable;
+
+// Pixel bytes: owned, or living in the image's own allocation (see TBitmap::NewImage).
+class PixelBytes {
+public:
+    PixelBytes() = default;
+    PixelBytes(const PixelBytes& other) { *this = other; }
+    PixelBytes& operator=(const PixelBytes& other) {
+        if (this != &other) {
+            Own(other.size_);
+            if (size_) std::memcpy(data_, other.data_, size_);
+        }
+        return *this;
+    }
+    PixelBytes& operator=(std::vector<std::uint8_t>&& v) {
+        Own(v.size());
+        if (size_) std::memcpy(data_, v.data(), size_);
+        return *this;
+    }
+    void assign(std::size_t n, std::uint8_t value) {
+        Own(n);
+        if (n) std::memset(data_, value, n);
+    }
+    // Storage the owner of this object provides; not freed here.
+    void Place(std::uint8_t* at, std::size_t n) {
+        own_.reset();
+        data_ = at;
+        size_ = n;
+    }
+    bool Placed() const { return data_ && !own_; }
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    std::uint8_t* begin() { return data_; }
+    std::uint8_t* end() { return data_ + size_; }
+    operator std::span<const std::uint8_t>() const { return {data_, size_}; }
+
+private:
+    void Own(std::size_t n) {
+        own_ = n ? std::make_unique_for_overwrite<std::uint8_t[]>(n) : nullptr;
+        data_ = own_.get();
+        size_ = n;
+    }
+    std::unique_ptr<std::uint8_t[]> own_;
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Allocates an image's control block, the image and extra bytes after them as one block;
+// *extra receives the address of the extra bytes (16-byte aligned).
+template <class T>
+struct TrailingAllocator {
+    using value_type = T;
+    std::size_t extraBytes;
+    std::uint8_t** extra;
+    TrailingAllocator(std::size_t bytes, std::uint8_t** at) : extraBytes(bytes), extra(at) {}
+    template <class U>
+    TrailingAllocator(const TrailingAllocator<U>& o) : extraBytes(o.extraBytes), extra(o.extra) {}
+    static std::size_t Head(std::size_t n) { return (n * sizeof(T) + 15) & ~std::size_t{15}; }
+    T* allocate(std::size_t n) {
+        auto* p = static_cast<std::uint8_t*>(::operator new(Head(n) + extraBytes, std::align_val_t{16}));
+        *extra = p + Head(n);
+        return reinterpret_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{16}); }
+    template <class U>
+    bool operator==(const TrailingAllocator<U>& o) const { return extra == o.extra; }
+};
+
+} // namespace
+
 struct TBitmap::Image {
     int width = 0;
     int height = 0;
     TPixelFormat format = pfDevice;
     int bpp = 32;
     std::size_t stride = 0;
-    std::vector<TRGBQuad> table;
-    TLogPalette palette;  // the table again, as a palette handle points at it
-    std::vector<std::uint8_t> bits;
+    std::shared_ptr<const ColourTable> colours;  // null: no table
+    PixelBytes bits;
 
+    const std::vector<TRGBQuad>& table() const { return colours ? colours->table : kNoTable; }
     void SetTable(std::vector<TRGBQuad> t) {
-        table = std::move(t);
-        palette.entries = table;
+        if (t.empty()) {
+            colours.reset();
+            return;
+        }
+        auto c = std::make_shared<ColourTable>();
+        c->table = std::move(t);
+        c->palette.entries = c->table;
+        colours = std::move(c);
     }
 };
 
@@ -119,7 +204,15 @@ bool IsBlackWhite(const std::vector<TRGBQuad>& t) {
 
 } // namespace
 
-TBitmap::TBitmap() : image_(std::make_shared<Image>()) {}
+namespace {
+// Every new bitmap starts out sharing this one; a change unshares or replaces it.
+const std::shared_ptr<TBitmap::Image>& EmptyImage() {
+    static const auto empty = std::make_shared<TBitmap::Image>();
+    return empty;
+}
+} // namespace
+
+TBitmap::TBitmap() : image_(EmptyImage()) {}
 TBitmap::~TBitmap() = default;
 
 int TBitmap::Width() const { return image_->width; }
@@ -141,7 +234,7 @@ void TBitmap::SetSize(int width, int height) {
     img->format = old.format;
     img->bpp = old.bpp;
     img->stride = StrideOf(width, old.bpp);
-    img->SetTable(old.table);
+    img->colours = old.colours;
     img->bits.assign(bytes, 0);
     // Keep the overlapping top-left part; rows are stored bottom-up.
     const int keepRows = std::min(height, old.height);
@@ -159,9 +252,41 @@ void TBitmap::SetSize(int width, int height) {
     Changed();
 }
 
+void TBitmap::NewImage(int width, int height, const TBitmap& model, TNewPixels pixels) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const Image& like = *model.image_;
+    const std::size_t bytes = CheckedBytes(width, height, like.bpp);
+    if (image_.use_count() == 1 && image_->bits.Placed() && image_->bits.size() == bytes && bytes) {
+        // This bitmap's own block of the same size is reused: no new pages to fault in.
+        Image& img = *image_;
+        img.width = width;
+        img.height = height;
+        img.format = like.format;
+        img.bpp = like.bpp;
+        img.stride = StrideOf(width, like.bpp);
+        img.colours = like.colours;
+        if (pixels == TNewPixels::Zeroed) std::memset(img.bits.data(), 0, bytes);
+        Changed();
+        return;
+    }
+    std::uint8_t* at = nullptr;
+    auto img = std::allocate_shared<Image>(TrailingAllocator<Image>(bytes, &at));
+    img->width = width;
+    img->height = height;
+    img->format = like.format;
+    img->bpp = like.bpp;
+    img->stride = StrideOf(width, like.bpp);
+    img->colours = like.colours;
+    img->bits.Place(at, bytes);
+    if (pixels == TNewPixels::Zeroed && bytes) std::memset(at, 0, bytes);
+    image_ = std::move(img);
+    Changed();
+}
+
 TPixelFormat TBitmap::PixelFormat() const { return image_->format; }
 int TBitmap::BitsPerPixel() const { return image_->bpp; }
-bool TBitmap::Monochrome() const { return image_->bpp == 1 && IsBlackWhite(image_->table); }
+bool TBitmap::Monochrome() const { return image_->bpp == 1 && IsBlackWhite(image_->table()); }
 
 void TBitmap::SetMonochrome(bool mono) {
     if (mono == Monochrome()) return;
@@ -193,8 +318,8 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
         img->SetTable(BlackWhiteTable());
     } else if (bpp <= 8) {
         const std::size_t limit = std::size_t{1} << bpp;
-        if (!old.table.empty() && old.table.size() <= limit)
-            img->SetTable(old.table);
+        if (!old.table().empty() && old.table().size() <= limit)
+            img->colours = old.colours;
         else
             img->SetTable(bpp == 4 ? Vga16Table() : Colour256Table());
     }
@@ -216,7 +341,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     Changed();
 }
 
-const std::vector<TRGBQuad>& TBitmap::ColorTable() const { return image_->table; }
+const std::vector<TRGBQuad>& TBitmap::ColorTable() const { return image_->table(); }
 
 void TBitmap::SetColorTable(std::vector<TRGBQuad> table) {
     if (image_->bpp <= 8 && table.size() > (std::size_t{1} << image_->bpp)) table.resize(std::size_t{1} << image_->bpp);
@@ -225,7 +350,7 @@ void TBitmap::SetColorTable(std::vector<TRGBQuad> table) {
     Changed();
 }
 
-HPALETTE TBitmap::Palette() const { return image_->table.empty() ? nullptr : &image_->palette; }
+HPALETTE TBitmap::Palette() const { return image_->colours ? &image_->colours->palette : nullptr; }
 
 std::uint8_t* TBitmap::ScanLine(int y) {
     assert(y >= 0 && y < image_->height);
@@ -278,7 +403,7 @@ void TBitmap::Assign(const TPersistent* source) {
         auto img = std::make_shared<Image>();
         img->format = image_->format;
         img->bpp = image_->bpp;
-        if (img->bpp <= 8) img->SetTable(image_->table);
+        if (img->bpp <= 8) img->colours = image_->colours;
         image_ = std::move(img);
         Changed();
         return;
@@ -479,7 +604,7 @@ void TBitmap::SaveToStream(TStream& stream) {
     const Image& img = *image_;
     std::vector<TRGBQuad> table;
     if (img.bpp <= 8) {
-        table = img.table;
+        table = img.table();
         // A palette format always writes a table: an empty colours-used field would mean 2^bpp.
         if (table.empty()) table.push_back({});
     }

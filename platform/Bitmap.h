@@ -63,6 +63,13 @@ public:
     void SetHeight(int height);
     // Keeps the pixel format; new pixels are 0. Oversized requests raise EOutOfResources.
     void SetSize(int width, int height);
+    // Replaces the image with a new width x height one in model's pixel format and colour
+    // table (the table is shared, not copied), allocated as one block. Zeroed: every pixel
+    // byte is 0; Uninitialised: the caller must write every byte of Bits() (row padding too)
+    // before anything reads it. Oversized requests raise EOutOfResources. A block of the same
+    // size that this bitmap alone holds (from an earlier NewImage) is reused.
+    enum class TNewPixels { Zeroed, Uninitialised };
+    void NewImage(int width, int height, const TBitmap& model, TNewPixels pixels);
 
     TPixelFormat PixelFormat() const;
     // Converts the pixels to the new format (colour table kept or built where needed).

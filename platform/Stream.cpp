@@ -107,6 +107,18 @@ void TMemoryStream::Clear() {
 
 void TMemoryStream::LoadFromStream(TStream& source) {
     source.SetPosition(0);
+    // Bytes already in memory are copied in one go, without zero-filling the buffer first.
+    std::span<const std::uint8_t> held;
+    bool inMemory = true;
+    if (auto* m = dynamic_cast<TMemoryStream*>(&source); m && m != this) held = m->Bytes();
+    else if (auto* b = dynamic_cast<TBytesStream*>(&source)) held = b->Bytes();
+    else inMemory = false;
+    if (inMemory) {
+        data_.assign(held.begin(), held.end());
+        pos_ = 0;
+        source.SetPosition(static_cast<std::int64_t>(held.size()));
+        return;
+    }
     const std::int64_t size = source.Size();
     data_.resize(static_cast<std::size_t>(size));
     pos_ = 0;

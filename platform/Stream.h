@@ -74,6 +74,7 @@ public:
     std::size_t Write(const void*, std::size_t) override { return 0; }
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
     std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::span<const std::uint8_t> Bytes() const { return bytes_; }
 
 private:
     std::span<const std::uint8_t> bytes_;

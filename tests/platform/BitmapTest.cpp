@@ -343,6 +343,42 @@ TEST(TBitmap, SetSizeKeepsTheTopLeftPixels) {
     EXPECT_EQ(b->Width(), 3);
 }
 
+TEST(TBitmap, NewImageTakesFormatAndTableFromTheModel) {
+    TBitmap model;
+    model.SetPixelFormat(pf8bit);
+    model.SetColorTable({{1, 2, 3, 0}, {4, 5, 6, 0}});
+    TBitmap b;
+    b.SetSize(2, 2);
+    b.NewImage(5, 3, model, TBitmap::TNewPixels::Zeroed);
+    EXPECT_EQ(b.Width(), 5);
+    EXPECT_EQ(b.Height(), 3);
+    EXPECT_EQ(b.PixelFormat(), pf8bit);
+    EXPECT_EQ(b.RowStride(), 8);
+    ASSERT_EQ(b.Bits().size(), 24u);
+    for (std::uint8_t v : b.Bits()) EXPECT_EQ(v, 0);
+    ASSERT_EQ(b.ColorTable().size(), 2u);
+    EXPECT_EQ(b.ColorTable()[1].rgbGreen, 5);
+    ASSERT_NE(b.Palette(), nullptr);
+    EXPECT_EQ(b.Palette()->entries.size(), 2u);
+
+    // Pixels written by the caller; a copy made by a change on an assigned bitmap keeps them.
+    TBitmap u;
+    u.NewImage(3, 2, model, TBitmap::TNewPixels::Uninitialised);
+    std::memset(u.ScanLine(1), 7, static_cast<std::size_t>(u.RowStride()) * 2);
+    TBitmap c;
+    c.Assign(&u);
+    c.ScanLine(0)[0] = 1;
+    EXPECT_EQ(u.ScanLine(0)[0], 7);
+    EXPECT_EQ(c.ScanLine(0)[0], 1);
+    EXPECT_EQ(c.ScanLine(1)[2], 7);
+
+    // A later change of the model's table leaves the images made from it alone.
+    model.SetColorTable({{9, 9, 9, 0}});
+    EXPECT_EQ(b.ColorTable().size(), 2u);
+    EXPECT_THROW(b.NewImage(kMaxBitmapDimension + 1, 1, model, TBitmap::TNewPixels::Zeroed), EOutOfResources);
+    EXPECT_EQ(b.Width(), 5);
+}
+
 TEST(TBitmap, MonochromeAndPixelFormatConversions) {
     auto b = Make32(3, 1, {0xFFFFFF, 0x000000, 0x808080});
     b->SetMonochrome(true);
