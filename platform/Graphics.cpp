@@ -335,6 +335,21 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
             BlitMonoTo32(code, dst, L, T, R, B, *source, DX, DY, colours);
             return true;
         }
+        if (bpp == 32 && sbpp == 8 && conv.Lut().size() == 256) {
+            // Palette pictures onto colour surfaces (every GIF frame and screen): one lookup a pixel.
+            const std::uint32_t* lut = conv.Lut().data();
+            for (int row = T; row < B; ++row) {
+                auto* d = reinterpret_cast<std::uint32_t*>(dst.ScanLine(row)) + L;
+                const std::uint8_t* sp = source->ScanLine(row + DY) + (L + DX);
+                switch (code) {
+                    case 0xCC: for (int i = 0; i < n; ++i) d[i] = lut[sp[i]]; break;
+                    case 0x88: for (int i = 0; i < n; ++i) d[i] &= lut[sp[i]]; break;
+                    case 0x66: for (int i = 0; i < n; ++i) d[i] ^= lut[sp[i]]; break;
+                    default: for (int i = 0; i < n; ++i) d[i] |= lut[sp[i]]; break;  // 0xEE
+                }
+            }
+            return true;
+        }
         if (code == 0xCC && bpp == sbpp && bpp >= 8 && conv.Identity()) {
             const std::size_t bytesPerPixel = std::size_t(bpp) / 8;
             for (int row = T; row < B; ++row)
