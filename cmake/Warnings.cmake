@@ -5,6 +5,11 @@ function(orv_warnings target)
   if(ORV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # GCC's flow analysis reports uninitialised reads inside the standard library (std::regex,
+  # std::function) once sanitizer instrumentation is in; those are false positives.
+  if(ORV_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # One library per layer, built from every .cpp in the folder (sub-folders excluded).
