@@ -183,7 +183,8 @@ void Fill32(TBitmap& dst, int l, int t, int r, int b, std::uint32_t v) {
 }
 
 // d = op(s, d) over n words for the four source operations; built for AVX2 as well, chosen at load.
-#if defined(__x86_64__) && defined(__GNUC__)
+// Not under ThreadSanitizer: the clone's resolver runs before the sanitizer's runtime is up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void SourceOpRow(std::uint8_t code, std::uint32_t* __restrict d, const std::uint32_t* __restrict s, std::size_t n) {
