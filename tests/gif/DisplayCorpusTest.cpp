@@ -13,25 +13,13 @@
 #include <vector>
 
 #include "DisplayFixtures.h"
+#include "support/GiflibMemory.h"
 #include "gif/GIFImage.h"
 #include "platform/Bitmap.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct MemoryReader {
-    const Bytes* data;
-    std::size_t pos = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buf, int n) {
-    auto* r = static_cast<MemoryReader*>(gif->UserData);
-    const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), r->data->size() - r->pos);
-    std::memcpy(buf, r->data->data() + r->pos, take);
-    r->pos += take;
-    return static_cast<int>(take);
-}
 
 // Pixel of the reference screen: 0x00RRGGBB, or kClear for a transparent pixel.
 constexpr std::uint32_t kClear = 0xFF000000;
@@ -134,9 +122,9 @@ TEST(TGIFImageCorpus, AnimationsComposeAsAnIndependentReferenceDoes) {
     for (const std::string& path : AnimatedCorpusFiles()) {
         std::ifstream in(path, std::ios::binary);
         const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        MemoryReader reader{&data};
+        GiflibMemoryReader reader{&data};
         int err = 0;
-        GifFileType* gif = DGifOpen(&reader, ReadFromMemory, &err);
+        GifFileType* gif = DGifOpen(&reader, ReadGiflibMemory, &err);
         if (!gif) continue;
         struct Close {
             GifFileType* g;

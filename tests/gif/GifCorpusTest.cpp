@@ -12,6 +12,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "support/GifBuilder.h"
+#include "support/GiflibMemory.h"
 
 using namespace testsupport;
 using namespace gif;
@@ -30,26 +31,13 @@ std::vector<std::string> CorpusFiles() {
     return files;
 }
 
-struct Reader {
-    const Bytes* data;
-    std::size_t pos = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buf, int n) {
-    auto* r = static_cast<Reader*>(gif->UserData);
-    const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), r->data->size() - r->pos);
-    std::memcpy(buf, r->data->data() + r->pos, take);
-    r->pos += take;
-    return static_cast<int>(take);
-}
-
 // The oracle's frames, or nullptr when it refuses the file.
 struct GifLib {
     GifFileType* gif = nullptr;
-    Reader reader;
+    GiflibMemoryReader reader;
     explicit GifLib(const Bytes& data) : reader{&data} {
         int err = 0;
-        gif = DGifOpen(&reader, ReadFromMemory, &err);
+        gif = DGifOpen(&reader, ReadGiflibMemory, &err);
         if (gif && DGifSlurp(gif) != GIF_OK) {
             DGifCloseFile(gif, &err);
             gif = nullptr;
