@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DisplayFixtures.h"
+#include "support/Corpus.h"
 #include "support/GiflibMemory.h"
 #include "gif/GIFImage.h"
 #include "platform/Bitmap.h"
@@ -106,15 +107,7 @@ std::string Compare(gif::TGIFImage& g, Reference& ref) {
 }
 
 std::vector<std::string> AnimatedCorpusFiles() {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(ORV_GIF_CORPUS, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        if (it->is_regular_file() && it->path().extension() == ".gif") files.push_back(it->path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+    return GifCorpusFiles();
 }
 
 TEST(TGIFImageCorpus, AnimationsComposeAsAnIndependentReferenceDoes) {

@@ -12,6 +12,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "support/GifBuilder.h"
+#include "support/Corpus.h"
 #include "support/GiflibMemory.h"
 
 using namespace testsupport;
@@ -20,15 +21,7 @@ using namespace gif;
 namespace {
 
 std::vector<std::string> CorpusFiles() {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(ORV_GIF_CORPUS, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        if (it->is_regular_file() && it->path().extension() == ".gif") files.push_back(it->path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+    return GifCorpusFiles();
 }
 
 // The oracle's frames, or nullptr when it refuses the file.
