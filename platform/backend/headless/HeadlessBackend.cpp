@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 
 #include "platform/AppHooks.h"
 #include "platform/Bitmap.h"
@@ -63,14 +64,11 @@ void HeadlessWindow::Present(const TBitmap& surface, const TRect& rect) {
                                               std::min(height_, surface.Height())));
     presentedRect_ = UnionRect(presentedRect_, r);
     if (r.IsEmpty() || surface.BitsPerPixel() != 32) return;
-    for (int y = r.Top; y < r.Bottom; ++y) {
-        const std::uint8_t* row = surface.ScanLine(y);
-        for (int x = r.Left; x < r.Right; ++x) {
-            const std::uint8_t* p = row + 4 * x;  // blue, green, red, unused
-            frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
-                RGB(p[2], p[1], p[0]);
-        }
-    }
+    // Kept as the surface stores it (blue, green, red, unused); Pixel converts on reading.
+    const std::size_t bytes = static_cast<std::size_t>(r.Right - r.Left) * 4;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        std::memcpy(&frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(r.Left)],
+                    surface.ScanLine(y) + 4 * static_cast<std::size_t>(r.Left), bytes);
 }
 
 void HeadlessWindow::Invalidate(const TRect& rect) {
@@ -93,7 +91,8 @@ void HeadlessWindow::PostPaint() {
 
 std::uint32_t HeadlessWindow::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFF;
-    return frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    const std::uint32_t bgrx = frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    return RGB(bgrx >> 16 & 0xFF, bgrx >> 8 & 0xFF, bgrx & 0xFF);
 }
 
 void HeadlessWindow::ResetPresented() {

@@ -79,7 +79,7 @@ private:
     bool centered_ = false;
     bool visible_ = false;
     CursorShape cursor_ = CursorShape::Arrow;
-    std::vector<std::uint32_t> frame_;  // top row first
+    std::vector<std::uint32_t> frame_;  // top row first, pixels as the surface stores them
     int presentCount_ = 0;
     TRect presentedRect_;
     TRect pendingPaint_;
