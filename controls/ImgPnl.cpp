@@ -166,7 +166,9 @@ void TImagePanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
     if (FControlType == ctButton) SetVisible(true);
     FBusy = true;
     try {
-        Repaint();  // the released face is on screen before the handler's work
+        // The released face is on screen before the handler's work. Only what the release
+        // changed needs painting (a button shown again): an image panel's face is there already.
+        Update();
         TPanel::MouseUp(Button, Shift, X, Y);
     } catch (...) {
         FBusy = false;

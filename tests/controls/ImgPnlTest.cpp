@@ -134,6 +134,28 @@ TEST_F(ImgPnlTest, RightButtonFiresMouseDownOnlyAndChangesNothing) {
     EXPECT_EQ(log, want);
 }
 
+TEST_F(ImgPnlTest, ReleasedFaceIsOnScreenWhenTheHandlerStarts) {
+    struct Case {
+        controls::TControlType type;
+        int presentsBeforeHandler;  // a plain panel's face never left the screen
+    };
+    for (const Case c : {Case{ctButton, 1}, Case{ctPanel, 0}}) {
+        SCOPED_TRACE(c.type == ctButton ? "button" : "panel");
+        button->SetControlType(c.type);
+        TColor seen = kBlue;
+        int presents = -1;
+        button->OnMouseUp = TMouseEvent([&](TObject*, TMouseButton, TShiftState, int, int) {
+            seen = window->Pixel(20, 20);
+            presents = window->PresentCount();
+        });
+        window->Press(20, 20);
+        window->ResetPresented();
+        window->Release(20, 20);
+        EXPECT_EQ(seen, kRed);
+        EXPECT_EQ(presents, c.presentsBeforeHandler);
+    }
+}
+
 TEST_F(ImgPnlTest, PressDuringTheBusyPumpFiresMouseDownButNoMouseUp) {
     int ups = 0;
     button->OnMouseUp = TMouseEvent([&](TObject*, TMouseButton, TShiftState, int, int) {
