@@ -42,6 +42,7 @@ using platform::headless::HeadlessWindow;
 namespace {
 
 const std::string kRun = ORV_RUN_DIR;
+constexpr int kPeerPage = 5;
 
 // The player on the headless backend with the sample title; the INI is pointed at a missing
 // file, so PageCount is 0 and the page view never disables itself.
@@ -81,19 +82,21 @@ void BM_PageTurn(benchmark::State& state) {
     p.Click(118, 369);  // page 1
     for (auto _ : state) {
         state.PauseTiming();
-        if (app::PageNo >= 11) app::PageNo = 0;  // HS001 .. HS012 over and over
+        app::PageNo = kPeerPage - 1;  // every turn goes to the page the peer decodes
         p.W().Press(200, 200);
         state.ResumeTiming();
         p.W().Release(200, 200);
     }
-    if (!app::FrmMain->HSView->Visible()) state.SkipWithError("the page view did not open");
+    if (!app::FrmMain->HSView->Visible() || app::PageNo != kPeerPage) state.SkipWithError("the page view did not turn");
 }
 BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond);
 
 // The peer: read the page file, decode it with libjpeg-turbo to RGB, and copy one 32-bit
 // 600 x 420 frame.
 void BM_PeerJpegDecodePlusFrameCopy(benchmark::State& state) {
-    const std::string file = kRun + "/Data/HS005.JDT";
+    char name[16];
+    std::snprintf(name, sizeof name, "HS%.3d.JDT", kPeerPage);
+    const std::string file = kRun + "/Data/" + name;
     std::vector<unsigned char> frame(600 * 420 * 4, 1), screen(600 * 420 * 4);
     for (auto _ : state) {
         std::ifstream in(file, std::ios::binary);
