@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -154,6 +155,20 @@ TEST_F(ClickWavTest, PressPlaysOncePressDuringPlaybackIsIgnoredPressAfterEndPlay
     EXPECT_EQ(CountOccurrences(played, whole), 2u) << "two whole clicks";
     EXPECT_EQ(CountOccurrences(played, head), 2u) << "no third, restarted or overlapping start";
     EXPECT_TRUE(backend_.AskedBoxes().empty());
+}
+
+TEST_F(ClickWavTest, AnOpenSoundLeavesTerminationSignalsToTheProgram) {
+    WriteSystemFile("CLICKWAV.DAT", MakeWav(ClickSamples()));
+    TClickForm form;
+    auto* mp = TComponent::Make<TMediaPlayer>(form);
+    auto* cw = TComponent::Make<TClickWav>(form);
+    cw->SetMPlayer(mp);
+    ASSERT_EQ(mp->Mode(), mpStopped);
+    for (const int sig : {SIGINT, SIGTERM}) {
+        struct sigaction now{};
+        ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << sig << " still ends the program";
+    }
 }
 
 TEST_F(ClickWavTest, MissingOrBrokenSoundLeavesThePlayerClosedAndSilent) {

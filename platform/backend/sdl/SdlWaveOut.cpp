@@ -31,6 +31,9 @@ public:
         const auto size = std::filesystem::file_size(fileName, ec);
         if (ec) DeviceError("cannot open \"" + fileName + "\": " + ec.message());
         if (size > kMaxWaveFileBytes) DeviceError("\"" + fileName + "\" is too large for a wave sound");
+        // Audio brings up SDL's event loop, which would catch SIGINT and SIGTERM and turn them
+        // into quit events no one reads: the program could no longer be stopped by a signal.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) DeviceError(SDL_GetError());
         SDL_AudioSpec wave{};
         if (!SDL_LoadWAV(fileName.c_str(), &wave, &data_, &length_)) {
