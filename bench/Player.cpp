@@ -2,9 +2,9 @@
 // - a page turn, from the release on HSView to the new page presented, against a bare
 //   libjpeg-turbo decode of the same file plus one 600 x 420 frame copy (the peer);
 // - leaving the opening (two GIF loads and the first line-up draw), against one 60 Hz frame;
-// - peak resident memory of the player (Qt backend, offscreen) after every screen and page,
-//   against the start-up benchmark's bare Qt 6 window (bench/peers/BareWindow), each in a
-//   child process of its own.
+// - peak resident memory of the player (Qt backend, offscreen) after every screen and page
+//   (bench/walk), against the start-up benchmark's bare Qt 6 window (bench/peers/BareWindow),
+//   each in a child process of its own.
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
@@ -13,14 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QMouseEvent>
-#include <QWidget>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -33,9 +28,7 @@
 #include "controls/ImgPnl.h"
 #include "platform/Forms.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/backend/qt/QtBackend.h"
 
-namespace fs = std::filesystem;
 using platform::headless::HeadlessBackend;
 using platform::headless::HeadlessWindow;
 
@@ -140,48 +133,6 @@ BENCHMARK(BM_LeaveOpening)->Unit(benchmark::kMillisecond);
 
 // ---- peak resident memory, measured in child processes
 
-void SendClick(QWidget* w, int x, int y) {
-    const QPointF local(x, y), global = w->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
-    QApplication::processEvents();
-}
-
-// The player as the program runs it, clicked through every screen and page.
-int RunPlayerForRss() {
-    platform::qt::QtBackend backend;
-    platform::SetBackend(&backend);
-    {
-        platform::TApplication application;
-        app::InitStartup();
-        app::DataDir = kRun + "/Data/";
-        application.Initialize();
-        application.CreateForm(app::FrmMain);
-        app::FrmMain->Ini->SetFileName(kRun + "/Orvantis.ini");
-        app::FrmMain->Show();
-        QApplication::processEvents();
-        QWidget* w = QApplication::topLevelWidgets().value(0);
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (t->isVisible()) w = t;
-        SendClick(w, 300, 200);  // opening
-        SendClick(w, 270, 140);  // line-up
-        SendClick(w, 118, 369);  // page 1
-        for (int n = 2; n <= 12; ++n) SendClick(w, 200, 200);
-        SendClick(w, 550, 311);  // back to the top
-        SendClick(w, 397, 369);  // comment
-        SendClick(w, 550, 311);
-        SendClick(w, 550, 311);  // line-up
-        if (app::PageNo != 0 || !app::FrmMain->PLineUp->Visible() || app::FrmMain->HSComment->Width() != 206) {
-            std::fprintf(stderr, "the walk did not reach every screen\n");
-            return 1;
-        }
-    }
-    platform::SetBackend(nullptr);
-    return 0;
-}
-
 // Peak resident memory of a child process running program with args, in KiB (-1 on failure).
 long ChildPeakRssKiB(const std::string& program, const std::vector<std::string>& args) {
     const pid_t pid = fork();
@@ -207,22 +158,25 @@ long ChildPeakRssKiB(const std::string& program, const std::vector<std::string>&
 }
 
 void BM_PeakRssPlayerVsBareQtWindow(benchmark::State& state) {
-    long player = 0, bare = 0;
+    long player = 0, silent = 0, bare = 0;
     for (auto _ : state) {
-        player = ChildPeakRssKiB(fs::read_symlink("/proc/self/exe").string(), {"--rss-player"});
+        player = ChildPeakRssKiB(ORV_WALK, {});
+        silent = ChildPeakRssKiB(ORV_WALK_SILENT, {});
         bare = ChildPeakRssKiB(ORV_BARE_WINDOW, {});
     }
-    if (player <= 0 || bare <= 0) state.SkipWithError("a child process failed");
+    if (player <= 0 || silent <= 0 || bare <= 0) state.SkipWithError("a child process failed");
     state.counters["player_KiB"] = static_cast<double>(player);
     state.counters["bare_qt_KiB"] = static_cast<double>(bare);
     state.counters["ratio"] = bare > 0 ? static_cast<double>(player) / static_cast<double>(bare) : 0;
+    // The same walk without the audio library: what the player costs beyond it.
+    state.counters["silent_player_KiB"] = static_cast<double>(silent);
+    state.counters["silent_ratio"] = bare > 0 ? static_cast<double>(silent) / static_cast<double>(bare) : 0;
 }
 BENCHMARK(BM_PeakRssPlayerVsBareQtWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--rss-player") == 0) return RunPlayerForRss();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
