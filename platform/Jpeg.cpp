@@ -8,6 +8,7 @@
 
 #include "platform/Consts.h"
 #include "platform/Exceptions.h"
+#include "platform/Graphics.h"
 #include "platform/Stream.h"
 
 namespace platform {
@@ -157,8 +158,28 @@ const TBitmap& TJPEGImage::Bitmap() { return Decode(); }
 
 void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {
     if (Empty()) return;
+    if (!decoded_ && DecodeInto(canvas.Handle(), rect)) return;
     Decode();
     decoded_->Draw(canvas, rect);
+}
+
+bool TJPEGImage::DecodeInto(HDC dc, const TRect& rect) const {
+    if (!dc || !dc->Target() || dc->Target()->BitsPerPixel() != 32) return false;
+    if (rect.Width() != data_->width || rect.Height() != data_->height) return false;
+    TBitmap& target = *dc->Target();
+    TRect limit{0, 0, target.Width(), target.Height()};
+    if (dc->HasClip) limit = IntersectRect(limit, dc->Clip);
+    const std::int64_t left = std::int64_t{rect.Left} + dc->Origin.X, top = std::int64_t{rect.Top} + dc->Origin.Y;
+    if (left < limit.Left || top < limit.Top || left + data_->width > limit.Right || top + data_->height > limit.Bottom)
+        return false;
+    std::vector<std::uint8_t*> rows(static_cast<std::size_t>(data_->height));
+    for (int y = 0; y < data_->height; ++y)
+        rows[static_cast<std::size_t>(y)] = target.ScanLine(static_cast<int>(top) + y) + 4 * static_cast<std::size_t>(left);
+    std::vector<std::uint8_t> cmykRow(static_cast<std::size_t>(data_->width) * 4);
+    char message[JMSG_LENGTH_MAX];
+    if (!DecodePixels(data_->bytes.data(), data_->bytes.size(), rows.data(), data_->height, cmykRow.data(), message))
+        throw EJPEG(message);
+    return true;
 }
 
 std::unique_ptr<TGraphic> TJPEGImage::Clone() const {

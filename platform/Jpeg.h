@@ -8,9 +8,9 @@
 namespace platform {
 
 // A JPEG picture decoded by libjpeg-turbo. Loading reads the whole stream and the header
-// (Width and Height known); the pixels are decoded on first draw (or first Bitmap() call) into
-// a bitmap of 24-bit colour held 32 bits per pixel (blue, green, red, pad: the surface layout, so a
-// page draws as a plain copy). Copies share the loaded bytes. libjpeg errors raise EJPEG with
+// (Width and Height known); the pixels are decoded when drawn (or on the first Bitmap() call,
+// which keeps them) as 24-bit colour held 32 bits per pixel (blue, green, red, pad: the surface
+// layout). Copies share the loaded bytes. libjpeg errors raise EJPEG with
 // libjpeg's text.
 class TJPEGImage : public TGraphic {
 public:
@@ -38,6 +38,10 @@ protected:
 
 private:
     const TBitmap& Decode() const;
+    // A picture drawn whole and unscaled inside a 32-bit target decodes straight into it and
+    // keeps no decoded copy: a page is drawn once per turn, and its copy would cost as much
+    // memory as the page. False when the drawing doesn't qualify.
+    bool DecodeInto(HDC dc, const TRect& rect) const;
     std::shared_ptr<Data> data_;
     // Decoded on demand, also from const access (AssignTo); never shared with copies.
     mutable std::unique_ptr<TBitmap> decoded_;

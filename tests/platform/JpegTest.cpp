@@ -151,6 +151,50 @@ TEST(TJPEGImage, DrawsOntoACanvas) {
     EXPECT_EQ(surface.Canvas()->Pixel(0, 0), clBlack);
 }
 
+TEST(TJPEGImage, DrawingGivesTheDecodedPixelsWhereverItLands) {
+    // Drawn whole into the target the picture decodes straight into it; other drawings go
+    // through a decoded copy. Either way the target must hold what a bitmap copy would draw.
+    struct Case {
+        const char* what;
+        TRect rect;  // 16 x 16 unless scaled
+        bool clip;
+    };
+    const Case cases[] = {
+        {"whole, inside", Bounds(3, 2, 16, 16), false},
+        {"whole, at the corner", Bounds(0, 0, 16, 16), false},
+        {"partly outside", Bounds(10, -4, 16, 16), false},
+        {"cut by the clip", Bounds(3, 2, 16, 16), true},
+        {"scaled", Bounds(1, 1, 8, 20), false},
+    };
+    const std::vector<std::uint8_t> bytes = EncodeGradient(16, 16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto drawOn = [&](TBitmap& surface, TGraphic& picture) {
+            surface.SetPixelFormat(pf32bit);
+            surface.SetSize(20, 20);
+            surface.Canvas()->SetBrushColor(0xFF0000);  // blue
+            surface.Canvas()->FillRect(Rect(0, 0, 20, 20));
+            if (c.clip) {
+                surface.Canvas()->Handle()->HasClip = true;
+                surface.Canvas()->Handle()->Clip = Rect(5, 5, 15, 15);
+            }
+            surface.Canvas()->StretchDraw(c.rect, picture);
+        };
+        TJPEGImage j;
+        Load(j, bytes);
+        TJPEGImage forCopy;
+        Load(forCopy, bytes);
+        TBitmap copy;
+        copy.Assign(&forCopy);
+        TBitmap got, want;
+        drawOn(got, j);
+        drawOn(want, copy);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(got.Canvas()->Pixel(x, y), want.Canvas()->Pixel(x, y)) << x << "," << y;
+    }
+}
+
 TEST(TJPEGImage, MissingFileNamesTheFile) {
     TJPEGImage j;
     const std::string name = "/nonexistent/HS001.JDT";
