@@ -2,6 +2,7 @@
 // control around them (geometry, painting, double-buffered repaint, animation clock).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "components/TimerEx.h"
@@ -58,32 +59,72 @@ void TGIFImage::StretchDrawBitmap(TBitmap& bitmap, HDC dc, const TRect& rect, st
     if (palette) platform::SelectPalette(dc, oldPalette, true);
 }
 
+TBitmap* TGIFImage::ScreenBuffer() const {
+    const_cast<TGIFImage*>(this)->EnsureScreen();
+    return FScreenBuffer.get();
+}
+
+TBitmap* TGIFImage::ScreenMask() const {
+    const_cast<TGIFImage*>(this)->EnsureScreen();
+    return FScreenMask.get();
+}
+
+void TGIFImage::EnsureScreen() {
+    if (screenWork_ == ScreenWork::None) return;
+    const bool drawFrame1 = screenWork_ == ScreenWork::FillAndFrame1;
+    screenWork_ = ScreenWork::None;
+    if (!FScreenBuffer || FScreenBuffer->Empty()) return;
+    // An opaque frame 1 over the whole screen writes every pixel the fill would.
+    const bool covered =
+        drawFrame1 && !frame1Transparent_ && frame1Rect_ == platform::Rect(0, 0, FScreenWidth, FScreenHeight);
+    if (!covered)
+        std::memset(FScreenBuffer->ScanLine(FScreenBuffer->Height() - 1), 0,
+                    static_cast<std::size_t>(FScreenBuffer->RowStride()) *
+                        static_cast<std::size_t>(FScreenBuffer->Height()));
+    if (drawFrame1) {
+        PaintFrame(frame1Rect_, *frame1Bitmap_, frame1Transparent_ ? frame1Mask_.get() : nullptr);
+        DropFrame1Work();
+    }
+}
+
+void TGIFImage::DropFrame1Work() {
+    if (screenWork_ == ScreenWork::FillAndFrame1) screenWork_ = ScreenWork::Fill;
+    frame1Bitmap_->Assign(noImage_.get());
+    frame1Mask_->Assign(noImage_.get());
+}
+
+void TGIFImage::PaintFrame(const TRect& r, TBitmap& bitmap, TBitmap* mask) {
+    HDC buffer = DcOf(*FScreenBuffer);
+    if (mask) {
+        // Mask: the frame's picture pixels become opaque. Buffer: ((D xor S) and M) xor S keeps
+        // D where the frame is transparent and takes S elsewhere.
+        StretchDrawBitmap(*mask, DcOf(*FScreenMask), r, platform::SRCAND);
+        StretchDrawBitmap(bitmap, buffer, r, platform::SRCINVERT);
+        StretchDrawBitmap(*mask, buffer, r, platform::SRCAND);
+        StretchDrawBitmap(bitmap, buffer, r, platform::SRCINVERT);
+    } else {
+        if (FAnyTransparent) platform::PatBlt(DcOf(*FScreenMask), r.Left, r.Top, r.Width(), r.Height(), platform::BLACKNESS);
+        StretchDrawBitmap(bitmap, buffer, r, platform::SRCCOPY);
+    }
+}
+
 void TGIFImage::DrawFrame() {
     if (FFrameCount <= 0 || FCurrentFrame < 1 || FCurrentFrame > FFrameCount) {
         FLastError = geFrameRange;
         return;
     }
+    EnsureScreen();
     TGIFFrame& f = *FFrames[static_cast<std::size_t>(FCurrentFrame - 1)];
     const TRect r = platform::Bounds(f.Left, f.Top, f.Width, f.Height);
-    HDC buffer = DcOf(*FScreenBuffer);
     if (f.Disposal == 3) {
         // What the frame covers comes back when it is disposed.
         if (FAnyTransparent)
             platform::BitBlt(DcOf(*f.SaveMask), 0, 0, f.Width, f.Height, DcOf(*FScreenMask), r.Left, r.Top,
                              platform::SRCCOPY);
-        platform::BitBlt(DcOf(*f.SaveBitmap), 0, 0, f.Width, f.Height, buffer, r.Left, r.Top, platform::SRCCOPY);
+        platform::BitBlt(DcOf(*f.SaveBitmap), 0, 0, f.Width, f.Height, DcOf(*FScreenBuffer), r.Left, r.Top,
+                         platform::SRCCOPY);
     }
-    if (f.Transparent) {
-        // Mask: the frame's picture pixels become opaque. Buffer: ((D xor S) and M) xor S keeps
-        // D where the frame is transparent and takes S elsewhere.
-        StretchDrawBitmap(*f.Mask, DcOf(*FScreenMask), r, platform::SRCAND);
-        StretchDrawBitmap(*f.Bitmap, buffer, r, platform::SRCINVERT);
-        StretchDrawBitmap(*f.Mask, buffer, r, platform::SRCAND);
-        StretchDrawBitmap(*f.Bitmap, buffer, r, platform::SRCINVERT);
-    } else {
-        if (FAnyTransparent) platform::PatBlt(DcOf(*FScreenMask), r.Left, r.Top, r.Width(), r.Height(), platform::BLACKNESS);
-        StretchDrawBitmap(*f.Bitmap, buffer, r, platform::SRCCOPY);
-    }
+    PaintFrame(r, *f.Bitmap, f.Transparent ? f.Mask.get() : nullptr);
 }
 
 void TGIFImage::DisposeFrame(int index) {
@@ -91,6 +132,7 @@ void TGIFImage::DisposeFrame(int index) {
         FLastError = geFrameRange;
         return;
     }
+    EnsureScreen();
     TGIFFrame& f = *FFrames[static_cast<std::size_t>(index - 1)];
     const TRect r = platform::Bounds(f.Left, f.Top, f.Width, f.Height);
     switch (f.Disposal) {
@@ -110,6 +152,7 @@ void TGIFImage::DisposeFrame(int index) {
 }
 
 void TGIFImage::DrawScreenAt(HDC dc, const TRect& rect) {
+    EnsureScreen();
     if (!FScreenBuffer) return;
     if (FFrameCount > 0 && FFrames[0]->Transparent && FScreenMask) {
         // Mask first blacks out the picture's pixels; the buffer is black wherever the mask is

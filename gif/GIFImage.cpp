@@ -67,7 +67,11 @@ TGIFFrame::~TGIFFrame() {
 // ---- TGIFImage ----
 
 TGIFImage::TGIFImage(platform::TComponent* owner)
-    : TGIFImageBase(owner), decoder_(std::make_unique<LzwDecoder>()) {
+    : TGIFImageBase(owner),
+      decoder_(std::make_unique<LzwDecoder>()),
+      frame1Bitmap_(std::make_unique<TBitmap>()),
+      frame1Mask_(std::make_unique<TBitmap>()),
+      noImage_(std::make_unique<TBitmap>()) {
     SetBounds(Left(), Top(), 105, 105);
     SetControlStyle(ControlStyle() - platform::TControlStyle{platform::csOpaque} +
                     platform::TControlStyle{platform::csReplicatable});
@@ -75,7 +79,8 @@ TGIFImage::TGIFImage(platform::TComponent* owner)
 }
 
 TGIFImage::~TGIFImage() {
-    Clear();
+    DropFrame1Work();
+    ClearFrames();
     FreeComponent(FTimer);
     FTimer = nullptr;
     FStillBitmap.reset();
@@ -121,6 +126,11 @@ bool TGIFImage::LoadFromStream(TStream& stream) {
 }
 
 void TGIFImage::Clear() {
+    EnsureScreen();  // the screen stays, as the frames left it
+    ClearFrames();
+}
+
+void TGIFImage::ClearFrames() {
     FEmpty = true;
     SetTimerEnabled(false);
     // Frame 1's bitmap is kept for the next load, whose frame 1 reuses its pixel block when the
@@ -145,7 +155,9 @@ void TGIFImage::Clear() {
 }
 
 void TGIFImage::Reset() {
-    Clear();
+    DropFrame1Work();
+    ClearFrames();
+    screenWork_ = ScreenWork::None;
     FScreenMask.reset();
     FScreenBuffer.reset();
     UpdateOpacity();
@@ -183,7 +195,11 @@ void TGIFImage::Change() {
 
 bool TGIFImage::ParseStream() {
     FLastError = geInvalidData;
-    Clear();
+    // A load that succeeds draws the screen anew and one that fails resets it, so the last
+    // load's frame 1 need not be drawn; a progress handler, though, may look at the screen.
+    if (OnProgress) EnsureScreen();
+    else DropFrame1Work();
+    ClearFrames();
     std::uint8_t control[6] = {};  // the graphic-control record kept until the next image
     FDataStream.LoadFromStream(FWorkStream);
     totalFramePixels_ = 0;
@@ -291,15 +307,22 @@ bool TGIFImage::ParseStream() {
 
     // A screen bitmap of the same size is filled black again instead of being made anew: a
     // component reused for loads of one size (as the application's buffer is) saves the
-    // allocation of up to hundreds of megabytes each time.
+    // allocation of up to hundreds of megabytes each time. With frames, the fill waits for the
+    // first use of the screen (EnsureScreen).
+    const bool deferFill = FFrameCount > 0;
     if (FScreenBuffer && FScreenBuffer->Width() == FScreenWidth && FScreenBuffer->Height() == FScreenHeight &&
         FScreenBuffer->BitsPerPixel() == 32 && FScreenWidth > 0 && FScreenHeight > 0) {
-        std::memset(FScreenBuffer->ScanLine(FScreenHeight - 1), 0,
-                    static_cast<std::size_t>(FScreenBuffer->RowStride()) * static_cast<std::size_t>(FScreenHeight));
+        if (!deferFill)
+            std::memset(FScreenBuffer->ScanLine(FScreenHeight - 1), 0,
+                        static_cast<std::size_t>(FScreenBuffer->RowStride()) * static_cast<std::size_t>(FScreenHeight));
+    } else if (deferFill) {
+        FScreenBuffer = std::make_unique<TBitmap>();
+        FScreenBuffer->NewImage(FScreenWidth, FScreenHeight, *noImage_, TBitmap::TNewPixels::Uninitialised);
     } else {
         FScreenBuffer = std::make_unique<TBitmap>();
         FScreenBuffer->SetSize(FScreenWidth, FScreenHeight);  // new pixels are black
     }
+    screenWork_ = deferFill ? ScreenWork::Fill : ScreenWork::None;
     if (FAutoSize) SetBounds(Left(), Top(), FScreenWidth, FScreenHeight);
     FMultiFrame = FFrameCount > 1;
     FEmpty = false;
@@ -315,7 +338,17 @@ bool TGIFImage::ParseStream() {
     }
     SetTimerInterval(1);
     Changing();
-    DrawFrame();
+    const TGIFFrame* first = FFrames[0].get();
+    if (screenWork_ == ScreenWork::Fill && FCurrentFrame == 1 && first && first->Disposal != 3) {
+        // Nothing has used the screen yet: frame 1 is drawn when something does.
+        frame1Rect_ = platform::Bounds(first->Left, first->Top, first->Width, first->Height);
+        frame1Transparent_ = first->Transparent;
+        frame1Bitmap_->Assign(first->Bitmap.get());
+        frame1Mask_->Assign(first->Transparent ? first->Mask.get() : noImage_.get());
+        screenWork_ = ScreenWork::FillAndFrame1;
+    } else {
+        DrawFrame();
+    }
     Change();
     FLastError = geNone;
     Invalidate();

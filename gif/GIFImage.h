@@ -122,8 +122,10 @@ public:
     TGIFFrame* Frames(int index) const;
     std::uint8_t LastError() const { return FLastError; }
     bool KeepOnProcessing() const { return FKeepOnProcessing; }
-    platform::TBitmap* ScreenBuffer() const { return FScreenBuffer.get(); }
-    platform::TBitmap* ScreenMask() const { return FScreenMask.get(); }
+    // The composed screen (32 bits) and its mask (1 bit, white where transparent; only when
+    // some frame is transparent), as drawn so far; owned by the component.
+    platform::TBitmap* ScreenBuffer() const;
+    platform::TBitmap* ScreenMask() const;
     platform::TMemoryStream& DataStream() { return FDataStream; }
     int CurrentFrame() const { return FCurrentFrame; }
 
@@ -242,6 +244,17 @@ public:
 private:
     class DecodeProgress;
 
+    // The screen a load leaves is black with frame 1 drawn on it. That work waits for the first
+    // use of the screen bitmaps: a load whose screen nobody looks at skips it.
+    enum class ScreenWork { None, Fill, FillAndFrame1 };
+    void EnsureScreen();
+    // Clear without drawing what the screen still waits for.
+    void ClearFrames();
+    // Stops waiting for frame 1; a pending fill stays, so the buffer never shows unwritten bytes.
+    void DropFrame1Work();
+    // Draws a frame's picture (mask: transparent frames only) at r of the screen bitmaps.
+    void PaintFrame(const platform::TRect& r, platform::TBitmap& bitmap, platform::TBitmap* mask);
+
     bool FMultiFrame = false;
     bool FAnimate = false;
     bool FAutoSize = false;
@@ -286,6 +299,12 @@ private:
     std::unique_ptr<platform::TBitmap> framePrototype_, maskPrototype_, localPrototype_;
     std::unique_ptr<platform::TBitmap> spareBitmap_;  // a former frame bitmap, see Clear
     int prototypeCount_ = 0;
+    ScreenWork screenWork_ = ScreenWork::None;
+    // Frame 1 as loaded while its drawing waits: the images are shared, so later changes to the
+    // frame do not reach the screen.
+    platform::TRect frame1Rect_;
+    bool frame1Transparent_ = false;
+    std::unique_ptr<platform::TBitmap> frame1Bitmap_, frame1Mask_, noImage_;
     std::array<std::uint8_t, 768> prototypePalette_{};  // kept between frames and loads for its buffers
 };
 

@@ -97,8 +97,13 @@ public:
                         (src_.bpp == dst_.bpp && src_.rgb565 == dst_.rgb565);
         }
         if (!identity_ && src_.Indexed()) {
-            lut_.resize(std::size_t{1} << src_.bpp);
-            for (std::uint32_t i = 0; i < lut_.size(); ++i) lut_[i] = ValueOf(i);
+            // Indices past a colour table all read as black: one match serves the rest.
+            const std::uint32_t size = 1u << src_.bpp;
+            const std::uint32_t known =
+                monoSource ? size : std::min(size, static_cast<std::uint32_t>(std::max(src_.tableSize, 0)));
+            lut_.resize(size);
+            for (std::uint32_t i = 0; i < known; ++i) lut_[i] = ValueOf(i);
+            if (known < size) std::fill(lut_.begin() + known, lut_.end(), ValueOf(known));
         }
     }
 

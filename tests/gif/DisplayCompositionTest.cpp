@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,82 @@ TEST(TGIFImageComposition, FrameNumbersOutOfRangeSetFrameRangeAndChangeNothing) 
     EXPECT_EQ(empty.LastError(), gif::geFrameRange);
     empty.DisposeFrame(1);
     EXPECT_EQ(empty.LastError(), gif::geFrameRange);
+}
+
+struct FirstLookCase {
+    const char* name;
+    std::function<void(TGIFImage&)> between;  // what happens after the load, before the screen is read
+    std::string want;
+};
+
+TEST(TGIFImageComposition, ScreenShowsFrameOneAsLoadedWhateverHappensBeforeItIsRead) {
+    const std::vector<std::uint8_t> bytes = Encode(4, 1, {Frame(1, 0, 2, 1, "RG"), Frame(0, 0, 1, 1, "B")});
+    const FirstLookCase cases[] = {
+        {"nothing", [](TGIFImage&) {}, "KRGK"},
+        {"frame 1 moved and repainted",
+         [](TGIFImage& g) {
+             g.Frames(1)->Left = 0;
+             g.Frames(1)->Bitmap->Canvas()->SetPixel(0, 0, platform::RGB(255, 255, 0));
+         },
+         "KRGK"},
+        {"Clear keeps the screen", [](TGIFImage& g) { g.Clear(); }, "KRGK"},
+        {"a load of the same size replaces it",
+         [](TGIFImage& g) { ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(2, 0, 1, 1, "W")}))); }, "KKWK"},
+        {"a load covering it replaces it",
+         [](TGIFImage& g) { ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(0, 0, 4, 1, "YBYB")}))); }, "YBYB"},
+        {"a transparent load of the same size replaces it",
+         [](TGIFImage& g) { ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(0, 0, 4, 1, ".W..", true)}))); }, ".W.."},
+        {"a failed load empties it", [](TGIFImage& g) { EXPECT_FALSE(Load(g, {'G', 'I', 'F'})); }, ""},
+    };
+    for (const FirstLookCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIFImage g(nullptr);
+        ASSERT_TRUE(Load(g, bytes));
+        c.between(g);
+        if (c.want.empty()) {
+            EXPECT_EQ(g.ScreenBuffer(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(Screen(g), c.want);
+        if (g.FrameCount() > 1) {
+            Step(g);
+            EXPECT_EQ(Screen(g), "BRGK");
+        }
+    }
+}
+
+TEST(TGIFImageComposition, LoadEventsSeeTheBlankScreenThenFrameOne) {
+    struct Case {
+        const char* name;
+        content::GifFrame frame;
+        std::string changing, change;
+    };
+    const Case cases[] = {
+        {"opaque", Frame(0, 0, 3, 1, "RGB"), "KKK", "RGB"},
+        {"transparent", Frame(0, 0, 3, 1, "R.B", true), "...", "R.B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIFImage g(nullptr);
+        std::string changing, change;
+        g.OnChanging = platform::TNotifyEvent([&](platform::TObject*) { changing = Screen(g); });
+        g.OnChange = platform::TNotifyEvent([&](platform::TObject*) { change = Screen(g); });
+        ASSERT_TRUE(Load(g, Encode(3, 1, {c.frame})));
+        EXPECT_EQ(changing, c.changing);
+        EXPECT_EQ(change, c.change);
+        EXPECT_EQ(Screen(g), c.change);
+    }
+}
+
+TEST(TGIFImageComposition, CopyOfTheScreenKeepsItsPixelsAcrossTheNextLoad) {
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, Encode(2, 1, {Frame(0, 0, 2, 1, "RG")})));
+    TBitmap copy;
+    copy.Assign(g.ScreenBuffer());
+    ASSERT_TRUE(Load(g, Encode(2, 1, {Frame(1, 0, 1, 1, "B")})));
+    EXPECT_EQ(Screen(g), "KB");
+    EXPECT_EQ(Letter(copy.Canvas()->Pixel(0, 0)), 'R');
+    EXPECT_EQ(Letter(copy.Canvas()->Pixel(1, 0)), 'G');
 }
 
 // A 32-bit target filled with one colour.

@@ -148,6 +148,43 @@ TEST(BitBlt, PalettedSourceArrivesAsItsColours) {
     EXPECT_EQ(Row(d24, 0), (std::vector<std::uint32_t>{0x302010, 0x0000FF, 0, 0}));
 }
 
+TEST(BitBlt, IndicesPastTheColourTableMatchBlackInEveryTarget) {
+    // A two-entry table on an 8-bit picture: indices 2..255 are black, which a paletted target
+    // finds at its own black entry and a 1-bit target compares with the source background.
+    TBitmap src;
+    src.SetPixelFormat(pf8bit);
+    src.SetColorTable({{0xFF, 0xFF, 0xFF, 0}, {0, 0, 0xFF, 0}});
+    src.SetSize(4, 1);
+    const std::uint32_t idx[4] = {0, 1, 2, 255};
+    pixels::WriteRow(src.ScanLine(0), 0, 4, 8, idx);
+
+    TBitmap pal;
+    pal.SetPixelFormat(pf8bit);
+    pal.SetColorTable({{0, 0xFF, 0, 0}, {0, 0, 0xFF, 0}, {0xFF, 0xFF, 0xFF, 0}, {0, 0, 0, 0}});
+    pal.SetSize(4, 1);
+    TBitmap mono;
+    mono.SetPixelFormat(pf1bit);
+    mono.SetSize(4, 1);
+    struct Case {
+        const char* what;
+        TBitmap* target;
+        TColor sourceBk;
+        std::vector<std::uint32_t> want;
+    };
+    const Case cases[] = {
+        {"paletted target", &pal, clWhite, {2, 1, 3, 3}},
+        {"1 bit, white background", &mono, clWhite, {1, 0, 0, 0}},
+        {"1 bit, black background", &mono, clBlack, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDeviceContext s(&src), d(c.target);
+        SetBkColor(&s, c.sourceBk);
+        ASSERT_TRUE(BitBlt(&d, 0, 0, 4, 1, &s, 0, 0, SRCCOPY));
+        EXPECT_EQ(Row(*c.target, 0), c.want);
+    }
+}
+
 TEST(BitBlt, ClipsToSourceDestinationAndClipRect) {
     auto src = Make32(2, 2, {1, 2, 3, 4});
     auto dst = Make32(3, 3, std::vector<std::uint32_t>(9, 9));
