@@ -284,6 +284,10 @@ bool Run::FastLoop(std::size_t stopAt) {
     std::uint32_t codeMask = (1u << width) - 1;
     std::size_t n = n_, lastStart = lastStart_;
     std::uint64_t prevEntry = entry[prev];  // the previous code's string
+    // The previous string's first 16 bytes (bytes past its length are of no account): a string
+    // one longer is made from them in registers, as reading back bytes stored a moment ago by
+    // stores of other sizes stalls the load.
+    std::uint64_t pa = Load64(base + EntryPos(prevEntry)), pb = Load64(base + EntryPos(prevEntry) + 8);
     bool more = true;
     pending_ = -1;
     // Strings may run past the image into the slack; n is clipped after the loop.
@@ -305,16 +309,32 @@ bool Run::FastLoop(std::size_t stopAt) {
             }
             e = entry[code];
             const std::uint8_t* src = base + EntryPos(e);
-            if (EntryLen(e) <= 16) [[likely]]
-                CopyShort(out + start, src);
-            else
-                CopyString(out + start, src, EntryLen(e));
+            pa = Load64(src);
+            pb = Load64(src + 8);
+            Store64(out + start, pa);
+            Store64(out + start + 8, pb);
+            if (EntryLen(e) > 16) [[unlikely]]
+                CopyString(out + start + 16, src + 16, EntryLen(e) - 16);
         } else if (code == next) {
             // The code being defined: the previous string and its own first index.
             e = defined;
             const std::size_t Lp = EntryLen(prevEntry);
-            CopyString(out + start, base + EntryPos(prevEntry), Lp);
-            out[start + Lp] = static_cast<std::uint8_t>(EntryFirst(prevEntry));
+            const std::uint64_t first = EntryFirst(prevEntry);
+            if (Lp < 8) {
+                const unsigned shift = 8 * static_cast<unsigned>(Lp);
+                pa = (pa & ((std::uint64_t{1} << shift) - 1)) | first << shift;
+            } else if (Lp < 16) {
+                const unsigned shift = 8 * static_cast<unsigned>(Lp - 8);
+                pb = (pb & ((std::uint64_t{1} << shift) - 1)) | first << shift;
+            } else {
+                // Its first 16 bytes are the previous string's.
+                CopyString(out + start, base + EntryPos(prevEntry), Lp);
+                out[start + Lp] = static_cast<std::uint8_t>(first);
+            }
+            if (Lp < 16) {
+                Store64(out + start, pa);
+                Store64(out + start + 8, pb);
+            }
         } else {
             pending_ = code;
             break;
