@@ -31,15 +31,6 @@ inline std::uint32_t EntryPos(std::uint64_t e) { return static_cast<std::uint32_
 inline std::size_t EntryLen(std::uint64_t e) { return static_cast<std::size_t>(e >> 32 & 0xFFFF); }
 inline std::uint32_t EntryFirst(std::uint64_t e) { return static_cast<std::uint32_t>(e >> 48); }
 
-// Copies a string of at most 16 bytes with two loads then two stores; may write up to 15
-// bytes past dst + len. The string ends at or before dst, so the bytes it needs are read
-// before anything is stored over them.
-inline void CopyShort(std::uint8_t* dst, const std::uint8_t* src) {
-    const std::uint64_t a = Load64(src), b = Load64(src + 8);
-    Store64(dst, a);
-    Store64(dst + 8, b);
-}
-
 // Copies a string that ends at or before dst (d = dst - src >= len) or is at most 8 bytes long;
 // may write up to 15 bytes past dst + len. Bytes read past the string's end may be ones this
 // copy has just stored; they only land past dst + len.
