@@ -104,6 +104,9 @@ bool DecodePixels(const std::uint8_t* data, std::size_t size, std::uint8_t* cons
             }
         }
     }
+    // Rows the stream never reached are black, also when drawn straight into a target.
+    for (int y = static_cast<int>(cinfo.output_scanline); y < height; ++y)
+        std::memset(rows[y], 0, 4 * static_cast<std::size_t>(width));
     // The rest of a damaged stream is of no interest once the rows are out.
     jpeg_abort_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
