@@ -113,6 +113,17 @@ bool DecodePixels(const std::uint8_t* data, std::size_t size, std::uint8_t* cons
     return true;
 }
 
+// Decodes the picture into a 32-bit target with its top-left pixel at (left, top), which the
+// caller has checked the picture fits from. libjpeg errors raise EJPEG.
+void DecodeOnto(const TJPEGImage::Data& data, TBitmap& target, std::size_t left, int top) {
+    std::vector<std::uint8_t*> rows(static_cast<std::size_t>(data.height));
+    for (int y = 0; y < data.height; ++y) rows[static_cast<std::size_t>(y)] = target.ScanLine(top + y) + 4 * left;
+    std::vector<std::uint8_t> cmykRow(static_cast<std::size_t>(data.width) * 4);
+    char message[JMSG_LENGTH_MAX];
+    if (!DecodePixels(data.bytes.data(), data.bytes.size(), rows.data(), data.height, cmykRow.data(), message))
+        throw EJPEG(message);
+}
+
 } // namespace
 
 TJPEGImage::TJPEGImage() = default;
@@ -146,12 +157,7 @@ const TBitmap& TJPEGImage::Decode() const {
     bitmap->SetPixelFormat(pf32bit);
     if (!Empty()) {
         bitmap->SetSize(data_->width, data_->height);
-        std::vector<std::uint8_t*> rows(static_cast<std::size_t>(data_->height));
-        for (int y = 0; y < data_->height; ++y) rows[static_cast<std::size_t>(y)] = bitmap->ScanLine(y);
-        std::vector<std::uint8_t> cmykRow(static_cast<std::size_t>(data_->width) * 4);
-        char message[JMSG_LENGTH_MAX];
-        if (!DecodePixels(data_->bytes.data(), data_->bytes.size(), rows.data(), data_->height, cmykRow.data(), message))
-            throw EJPEG(message);
+        DecodeOnto(*data_, *bitmap, 0, 0);
     }
     decoded_ = std::move(bitmap);
     return *decoded_;
@@ -175,13 +181,7 @@ bool TJPEGImage::DecodeInto(HDC dc, const TRect& rect) const {
     const std::int64_t left = std::int64_t{rect.Left} + dc->Origin.X, top = std::int64_t{rect.Top} + dc->Origin.Y;
     if (left < limit.Left || top < limit.Top || left + data_->width > limit.Right || top + data_->height > limit.Bottom)
         return false;
-    std::vector<std::uint8_t*> rows(static_cast<std::size_t>(data_->height));
-    for (int y = 0; y < data_->height; ++y)
-        rows[static_cast<std::size_t>(y)] = target.ScanLine(static_cast<int>(top) + y) + 4 * static_cast<std::size_t>(left);
-    std::vector<std::uint8_t> cmykRow(static_cast<std::size_t>(data_->width) * 4);
-    char message[JMSG_LENGTH_MAX];
-    if (!DecodePixels(data_->bytes.data(), data_->bytes.size(), rows.data(), data_->height, cmykRow.data(), message))
-        throw EJPEG(message);
+    DecodeOnto(*data_, target, static_cast<std::size_t>(left), static_cast<int>(top));
     return true;
 }
 
