@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace gif {
 
 namespace {
@@ -417,38 +421,82 @@ void Run::Decode() {
     }
 }
 
+// Copies one row of W pixels; reads up to 15 bytes past the row (the decode buffer has slack)
+// but writes exactly W bytes.
+inline void CopyRow(std::uint8_t* dst, const std::uint8_t* src, std::size_t W) {
+    if (W < 16) {
+        std::memcpy(dst, src, W);
+        return;
+    }
+    std::size_t x = 0;
+    for (; x + 16 <= W; x += 16) {
+        Store64(dst + x, Load64(src + x));
+        Store64(dst + x + 8, Load64(src + x + 8));
+    }
+    if (x < W) {
+        // The last 16 bytes again, overlapping what is already written.
+        Store64(dst + W - 16, Load64(src + W - 16));
+        Store64(dst + W - 8, Load64(src + W - 8));
+    }
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// Mask bits for 32 pixels, one per pixel in pixel order (bit j = pixel j).
+inline std::uint32_t MaskBits32(const std::uint8_t* p, __m128i ti) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ti))) |
+           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ti))) << 16;
+}
+#endif
+
+// Reverses the bits of each byte: pixel order to most significant bit first.
+inline std::uint32_t ReverseBitsInBytes(std::uint32_t x) {
+    x = (x >> 1 & 0x55555555u) | (x & 0x55555555u) << 1;
+    x = (x >> 2 & 0x33333333u) | (x & 0x33333333u) << 2;
+    return (x >> 4 & 0x0F0F0F0Fu) | (x & 0x0F0F0F0Fu) << 4;
+}
+
 void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
     const std::size_t W = static_cast<std::size_t>(img_.width);
     const std::size_t H = static_cast<std::size_t>(img_.height);
     const std::size_t stride = LzwDecoder::PixelStride(img_.width);
     if (n_ < total_) std::memset(out_ + n_, 0, total_ - n_);
-    std::memset(out_ + total_, 0, 16);
+    std::memset(out_ + total_, 0, 32);
     const bool interlaced = img_.interlaced;
     for (std::size_t k = 0; k < H; ++k) {
         const std::size_t r = interlaced ? s_.rowOf[k] : k;
         std::uint8_t* dst = pixels.data() + (H - 1 - r) * stride;
-        std::memcpy(dst, out_ + k * W, W);
+        CopyRow(dst, out_ + k * W, W);
         for (std::size_t x = W; x < stride; ++x) dst[x] = 0;
     }
     if (!img_.transparent) return;
-    const std::size_t mstride = LzwDecoder::MaskStride(img_.width);
+    const std::size_t mstride = LzwDecoder::MaskStride(img_.width);  // 4 bytes per 32 pixels
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i ti = _mm_set1_epi8(static_cast<char>(img_.transparentIndex));
+#else
     const std::uint64_t tiB = 0x0101010101010101ULL * img_.transparentIndex;
+#endif
     for (std::size_t k = 0; k < H; ++k) {
         const std::size_t r = interlaced ? s_.rowOf[k] : k;
         std::uint8_t* dst = mask.data() + (H - 1 - r) * mstride;
         const std::uint8_t* src = out_ + k * W;
-        // Only pixels that were placed get mask bits.
-        const std::size_t placed = n_ > k * W ? std::min(W, n_ - k * W) : 0;
-        const std::size_t fullBytes = placed / 8;
-        const unsigned tailBits = static_cast<unsigned>(placed % 8);
-        std::size_t b = 0;
-        for (; b < fullBytes; ++b) dst[b] = MaskByte(src + 8 * b, tiB);
-        if (tailBits) {
-            // Bytes past the placed pixels belong to the next row or the slack.
-            dst[b] = static_cast<std::uint8_t>(MaskByte(src + 8 * b, tiB) & (0xFF00u >> tailBits));
-            ++b;
+        // Only pixels that were placed get mask bits; bytes read past them belong to the next
+        // row or the slack.
+        std::size_t placed = n_ > k * W ? std::min(W, n_ - k * W) : 0;
+        for (std::size_t x = 0; x < mstride * 8; x += 32) {
+#if defined(__SSE2__) || defined(_M_X64)
+            std::uint32_t bits = MaskBits32(src + x, ti);
+#else
+            std::uint32_t bits = 0;
+            for (int j = 0; j < 4; ++j)
+                bits |= static_cast<std::uint32_t>(ReverseBitsInBytes(MaskByte(src + x + 8 * j, tiB))) << 8 * j;
+#endif
+            if (placed < 32) bits &= (std::uint32_t{1} << placed) - 1;
+            placed = placed > 32 ? placed - 32 : 0;
+            const std::uint32_t out = ReverseBitsInBytes(bits);
+            for (int j = 0; j < 4; ++j) dst[x / 8 + static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(out >> 8 * j);
         }
-        for (; b < mstride; ++b) dst[b] = 0;
     }
     // Indices of 256 and above were stored by their low byte, but the mask compares the whole index.
     for (std::uint32_t at : s_.wide) {
