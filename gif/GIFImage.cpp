@@ -130,15 +130,22 @@ void TGIFImage::Clear() {
     ClearFrames();
 }
 
-void TGIFImage::ClearFrames() {
+void TGIFImage::ClearFrames(bool forReuse) {
     FEmpty = true;
     SetTimerEnabled(false);
+    framePool_.clear();
+    if (forReuse) {
+        // Their objects and same-sized pixel blocks serve the new frames: an animation loaded
+        // again allocates nothing per frame.
+        for (int i = FFrameCount; i >= 1; --i)
+            if (auto& f = FFrames[static_cast<std::size_t>(i - 1)]) framePool_.push_back(std::move(f));
+    }
     // Frame 1's bitmap is kept for the next load, whose frame 1 reuses its pixel block when the
     // size matches (unless someone still shares the image): a large picture loaded again
     // then faults in no new pages.
     if (FFrames[0] && FFrames[0]->Bitmap && !spareBitmap_) {
         spareBitmap_ = std::move(FFrames[0]->Bitmap);
-        spareBitmap_->OnChange = platform::TNotifyEvent();
+        spareBitmap_->ResetState();
     }
     for (int i = kMaxFrames; i >= 1; --i) FFrames[static_cast<std::size_t>(i - 1)].reset();
     FDataStream.SetSize(0);  // emptied; its buffer is kept for the next load
@@ -199,7 +206,12 @@ bool TGIFImage::ParseStream() {
     // load's frame 1 need not be drawn; a progress handler, though, may look at the screen.
     if (OnProgress) EnsureScreen();
     else DropFrame1Work();
-    ClearFrames();
+    ClearFrames(true);
+    // Former frames not taken over are freed when the load ends, whatever way it ends.
+    struct DropPoolOnExit {
+        std::vector<std::unique_ptr<TGIFFrame>>& pool;
+        ~DropPoolOnExit() { pool.clear(); }
+    } dropPoolOnExit{framePool_};
     std::uint8_t control[6] = {};  // the graphic-control record kept until the next image
     FDataStream.LoadFromStream(FWorkStream);
     totalFramePixels_ = 0;
@@ -275,7 +287,7 @@ bool TGIFImage::ParseStream() {
             if (FFrameCount == kMaxFrames) break;
             ++FFrameCount;
             auto& slot = FFrames[static_cast<std::size_t>(FFrameCount - 1)];
-            slot = std::make_unique<TGIFFrame>(this);
+            slot = TakeFrame();
             if (!ReadImageBlock(*slot, ws, FGlobalPalette.data(), control)) {
                 ws.Seek(0, platform::SeekOrigin::End);
                 Progress();
@@ -355,6 +367,32 @@ bool TGIFImage::ParseStream() {
     return true;
 }
 
+std::unique_ptr<TGIFFrame> TGIFImage::TakeFrame() {
+    if (framePool_.empty()) {
+        auto frame = std::make_unique<TGIFFrame>(this);
+        if (spareBitmap_) frame->Bitmap = std::move(spareBitmap_);
+        return frame;
+    }
+    std::unique_ptr<TGIFFrame> frame = std::move(framePool_.back());
+    framePool_.pop_back();
+    // Nothing of the former frame shows: its fields are set anew by ReadImageBlock, its
+    // bitmaps keep only their pixel blocks, which NewImage reuses when unshared and of the
+    // same size.
+    TGIFFrame& f = *frame;
+    f.Left = f.Top = f.Width = f.Height = 0;
+    f.ColorBits = f.Delay = 0;
+    f.Disposal = 0;
+    f.OwnPalette = f.Interlaced = f.Transparent = false;
+    f.TransparentIndex = 0;
+    f.Palette = nullptr;
+    if (f.Bitmap) f.Bitmap->ResetState();
+    else f.Bitmap = std::make_unique<TBitmap>();
+    if (f.Mask) f.Mask->ResetState();
+    f.SaveBitmap.reset();
+    f.SaveMask.reset();
+    return frame;
+}
+
 // Reports decoding progress at the reader's position in the work stream.
 class TGIFImage::DecodeProgress : public LzwProgress {
 public:
@@ -387,12 +425,13 @@ bool TGIFImage::ReadImageBlock(TGIFFrame& frame, TMemoryStream& stream, const st
     if (packed & 0x80) {
         frame.OwnPalette = true;
         frame.ColorBits = (packed & 7) + 1;
-        frame.ownPalette_ = std::make_unique<std::array<std::uint8_t, 768>>();
+        if (!frame.ownPalette_) frame.ownPalette_ = std::make_unique<std::array<std::uint8_t, 768>>();
         frame.ownPalette_->fill(0);
         stream.Read(frame.ownPalette_->data(), std::size_t{3} << frame.ColorBits);  // a short table stays 0
         frame.Palette = frame.ownPalette_->data();
     } else {
         frame.OwnPalette = false;
+        frame.ownPalette_.reset();
         frame.Palette = globalPalette;
         frame.ColorBits = 0;
     }
@@ -403,6 +442,7 @@ bool TGIFImage::ReadImageBlock(TGIFFrame& frame, TMemoryStream& stream, const st
     frame.Delay = Le16(control + 2) * 10;
     frame.Transparent = (control[1] & 1) != 0 && FVersion == gvGIF89a;
     frame.TransparentIndex = control[4];
+    if (!frame.Transparent) frame.Mask.reset();
 
     if (frame.Disposal == 3) {
         frame.SaveBitmap = std::make_unique<TBitmap>();
@@ -412,13 +452,12 @@ bool TGIFImage::ReadImageBlock(TGIFFrame& frame, TMemoryStream& stream, const st
         frame.SaveMask->SetSize(frame.Width, frame.Height);
     }
 
-    if (spareBitmap_) frame.Bitmap = std::move(spareBitmap_);
     const int count = 1 << (frame.OwnPalette ? frame.ColorBits : FColorBits);
     const std::span<std::uint8_t> pixelBits =
         BuildFrameBitmap(*frame.Bitmap, frame.Width, frame.Height, 8, frame.Palette, count);
     std::span<std::uint8_t> maskBits;
     if (frame.Transparent) {
-        frame.Mask = std::make_unique<TBitmap>();
+        if (!frame.Mask) frame.Mask = std::make_unique<TBitmap>();
         maskBits = BuildFrameBitmap(*frame.Mask, frame.Width, frame.Height, 1, nullptr, 2);
     }
 

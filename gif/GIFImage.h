@@ -248,8 +248,11 @@ private:
     // use of the screen bitmaps: a load whose screen nobody looks at skips it.
     enum class ScreenWork { None, Fill, FillAndFrame1 };
     void EnsureScreen();
-    // Clear without drawing what the screen still waits for.
-    void ClearFrames();
+    // Clear without drawing what the screen still waits for. For a load, the frames go to
+    // framePool_ for the new frames to take over (TakeFrame).
+    void ClearFrames(bool forReuse = false);
+    // A frame for ReadImageBlock: a former one with its fields as new, or a new one.
+    std::unique_ptr<TGIFFrame> TakeFrame();
     // Stops waiting for frame 1; a pending fill stays, so the buffer never shows unwritten bytes.
     void DropFrame1Work();
     // Draws a frame's picture (mask: transparent frames only) at r of the screen bitmaps.
@@ -298,6 +301,8 @@ private:
     // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
     std::unique_ptr<platform::TBitmap> framePrototype_, maskPrototype_, localPrototype_;
     std::unique_ptr<platform::TBitmap> spareBitmap_;  // a former frame bitmap, see Clear
+    // The last load's frames while a load runs, last frame first; empty between loads.
+    std::vector<std::unique_ptr<TGIFFrame>> framePool_;
     int prototypeCount_ = 0;
     ScreenWork screenWork_ = ScreenWork::None;
     // Frame 1 as loaded while its drawing waits: the images are shared, so later changes to the

@@ -367,6 +367,11 @@ int TBitmap::RowStride() const { return static_cast<int>(image_->stride); }
 
 std::span<const std::uint8_t> TBitmap::Bits() const { return image_->bits; }
 
+void TBitmap::ResetState() {
+    canvas_.reset();
+    OnChange = TNotifyEvent();
+}
+
 TCanvas* TBitmap::Canvas() {
     if (!canvas_) canvas_ = std::make_unique<TCanvas>(this);
     return canvas_.get();

@@ -94,6 +94,8 @@ public:
 
     // The drawing surface; created on first use. Drawing through it notifies nobody.
     TCanvas* Canvas();
+    // Drops the canvas and the change handler, as a new bitmap has neither; the image stays.
+    void ResetState();
 
     // Reads a BMP file: 14-byte file header, then an info header of 12 (core), 40, 52, 56, 108 or
     // 124 bytes; bottom-up or top-down rows; BI_RGB and BI_BITFIELDS. Damaged or oversized data

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <filesystem>
 #include <string>
 
@@ -314,6 +316,88 @@ TEST(TGIFImage, FrameBitmapsCarryIndicesColourTableAndMask) {
     EXPECT_EQ(MaskBit(*fr.Mask, 1, 0), false);
     EXPECT_EQ(fr.Mask->Canvas()->Pixel(2, 0), platform::clWhite);
     EXPECT_EQ(fr.Mask->Canvas()->Pixel(0, 0), platform::clBlack);
+}
+
+// A component reused for another file hands out frames exactly like a new component's, whatever
+// the former frames were or what was done to them.
+TEST(TGIFImage, ReloadGivesTheFramesANewComponentGives) {
+    FrameSpec a1 = Frame(4, 4, 2);
+    a1.localColorBits = 3;
+    FrameSpec a2 = Frame(2, 2, 3);
+    a2.interlaced = true;
+    a2.left = 1;
+    const Bytes first = Start("GIF89a", 4, 4)
+                            .Control({.disposal = 3, .delay = 5, .transparent = true, .transparentIndex = 2})
+                            .Image(a1)
+                            .Control({.disposal = 2, .transparent = true, .transparentIndex = 3})
+                            .Image(a2)
+                            .Image(Frame(1, 1))
+                            .Trailer()
+                            .Data();
+    FrameSpec b1 = Frame(4, 4, 1);  // same size as the former frame 1: its pixel block is reused
+    b1.pixels[5] = 3;
+    FrameSpec b2 = Frame(2, 2, 0);
+    b2.localColorBits = 2;
+    b2.top = 2;
+    const Bytes second = Start("GIF89a", 4, 4)
+                             .Image(b1)
+                             .Control({.disposal = 3, .delay = 9, .transparent = true, .transparentIndex = 0})
+                             .Image(b2)
+                             .Trailer()
+                             .Data();
+
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, first));
+    // A failed load in between leaves nothing behind either.
+    EXPECT_FALSE(Load(g, Start().Image(Frame(2, 2)).Raw({0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x4C, 0x01, 0}).Data()));
+    ASSERT_TRUE(Load(g, first));
+    int changes = 0;
+    g.Frames(1)->Bitmap->OnChange = platform::TNotifyEvent([&](platform::TObject*) { ++changes; });
+    g.Frames(1)->Bitmap->Canvas()->SetBrushColor(platform::clBlack);
+    g.Frames(2)->Mask->Canvas()->SetBrushColor(platform::clBlack);
+    TBitmap kept;
+    kept.Assign(g.Frames(2)->Bitmap.get());  // shares frame 2's pixels
+    const std::vector<std::uint8_t> keptBits(kept.Bits().begin(), kept.Bits().end());
+    ASSERT_TRUE(Load(g, second));
+    TGIFImage fresh(nullptr);
+    ASSERT_TRUE(Load(fresh, second));
+
+    ASSERT_EQ(g.FrameCount(), 2);
+    EXPECT_EQ(g.Frames(3), nullptr);
+    auto sameBitmap = [](const TBitmap* x, const TBitmap* y) {
+        ASSERT_EQ(x == nullptr, y == nullptr);
+        if (!x) return;
+        EXPECT_EQ(x->Width(), y->Width());
+        EXPECT_EQ(x->Height(), y->Height());
+        EXPECT_EQ(x->PixelFormat(), y->PixelFormat());
+        EXPECT_EQ(x->ColorTable(), y->ColorTable());
+        EXPECT_TRUE(std::ranges::equal(x->Bits(), y->Bits()));
+        EXPECT_FALSE(x->OnChange);
+    };
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        TGIFFrame& f = *g.Frames(i);
+        const TGIFFrame& n = *fresh.Frames(i);
+        EXPECT_EQ(std::tie(f.Left, f.Top, f.Width, f.Height, f.ColorBits, f.Delay, f.Disposal),
+                  std::tie(n.Left, n.Top, n.Width, n.Height, n.ColorBits, n.Delay, n.Disposal));
+        EXPECT_EQ(std::tie(f.OwnPalette, f.Interlaced, f.Transparent, f.TransparentIndex),
+                  std::tie(n.OwnPalette, n.Interlaced, n.Transparent, n.TransparentIndex));
+        EXPECT_EQ(f.Image, &g);
+        EXPECT_EQ(f.Palette == g.GlobalPalette().data(), !f.OwnPalette);
+        EXPECT_TRUE(std::equal(f.Palette, f.Palette + 768, n.Palette));
+        sameBitmap(f.Bitmap.get(), n.Bitmap.get());
+        sameBitmap(f.Mask.get(), n.Mask.get());
+        sameBitmap(f.SaveBitmap.get(), n.SaveBitmap.get());
+        sameBitmap(f.SaveMask.get(), n.SaveMask.get());
+        EXPECT_EQ(f.Bitmap->Canvas()->BrushColor(), platform::clWhite);
+        if (f.Mask) {
+            EXPECT_EQ(f.Mask->Canvas()->BrushColor(), platform::clWhite);
+        }
+    }
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(Px(*g.Frames(1)->Bitmap, 1, 1), 3);
+    // The shared copy still has the first file's frame 2.
+    EXPECT_TRUE(std::ranges::equal(kept.Bits(), keptBits));
 }
 
 TEST(TGIFImage, ColourCountFollowsTheTables) {
