@@ -421,23 +421,18 @@ void Run::Decode() {
     }
 }
 
-// Copies one row of W pixels; reads up to 15 bytes past the row (the decode buffer has slack)
-// but writes exactly W bytes.
+// Copies one row of W pixels. Short rows are copied inline, as a call costs more than the copy;
+// may read up to 15 bytes past the row (the decode buffer has slack) but writes exactly W bytes.
 inline void CopyRow(std::uint8_t* dst, const std::uint8_t* src, std::size_t W) {
-    if (W < 16) {
+    if (W < 16 || W > 32) {
         std::memcpy(dst, src, W);
         return;
     }
-    std::size_t x = 0;
-    for (; x + 16 <= W; x += 16) {
-        Store64(dst + x, Load64(src + x));
-        Store64(dst + x + 8, Load64(src + x + 8));
-    }
-    if (x < W) {
-        // The last 16 bytes again, overlapping what is already written.
-        Store64(dst + W - 16, Load64(src + W - 16));
-        Store64(dst + W - 8, Load64(src + W - 8));
-    }
+    Store64(dst, Load64(src));
+    Store64(dst + 8, Load64(src + 8));
+    // The last 16 bytes, overlapping what is already written.
+    Store64(dst + W - 16, Load64(src + W - 16));
+    Store64(dst + W - 8, Load64(src + W - 8));
 }
 
 #if defined(__SSE2__) || defined(_M_X64)
