@@ -50,14 +50,6 @@ inline void CopyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t l
     }
 }
 
-// Mask byte for 8 pixels: bit 0x80 >> j set where pixel j equals the transparent index.
-inline std::uint8_t MaskByte(const std::uint8_t* p, std::uint64_t tiBroadcast) {
-    const std::uint64_t v = __builtin_bswap64(Load64(p)) ^ tiBroadcast;
-    constexpr std::uint64_t k7F = 0x7F7F7F7F7F7F7F7FULL;
-    const std::uint64_t zero = ~(((v & k7F) + k7F) | v | k7F);  // 0x80 in each zero byte
-    return static_cast<std::uint8_t>(((zero >> 7) * 0x0102040810204080ULL) >> 56);
-}
-
 } // namespace
 
 struct LzwDecoder::State {
@@ -435,13 +427,23 @@ inline void CopyRow(std::uint8_t* dst, const std::uint8_t* src, std::size_t W) {
     Store64(dst + W - 8, Load64(src + W - 8));
 }
 
-#if defined(__SSE2__) || defined(_M_X64)
 // Mask bits for 32 pixels, one per pixel in pixel order (bit j = pixel j).
-inline std::uint32_t MaskBits32(const std::uint8_t* p, __m128i ti) {
+#if defined(__SSE2__) || defined(_M_X64)
+using MaskKey = __m128i;
+inline MaskKey MakeMaskKey(std::uint8_t index) { return _mm_set1_epi8(static_cast<char>(index)); }
+inline std::uint32_t MaskBits32(const std::uint8_t* p, MaskKey ti) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ti))) |
            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ti))) << 16;
+}
+#else
+using MaskKey = std::uint8_t;
+inline MaskKey MakeMaskKey(std::uint8_t index) { return index; }
+inline std::uint32_t MaskBits32(const std::uint8_t* p, MaskKey ti) {
+    std::uint32_t bits = 0;
+    for (unsigned j = 0; j < 32; ++j) bits |= static_cast<std::uint32_t>(p[j] == ti) << j;
+    return bits;
 }
 #endif
 
@@ -467,11 +469,7 @@ void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
     }
     if (!img_.transparent) return;
     const std::size_t mstride = LzwDecoder::MaskStride(img_.width);  // 4 bytes per 32 pixels
-#if defined(__SSE2__) || defined(_M_X64)
-    const __m128i ti = _mm_set1_epi8(static_cast<char>(img_.transparentIndex));
-#else
-    const std::uint64_t tiB = 0x0101010101010101ULL * img_.transparentIndex;
-#endif
+    const MaskKey ti = MakeMaskKey(img_.transparentIndex);
     for (std::size_t k = 0; k < H; ++k) {
         const std::size_t r = interlaced ? s_.rowOf[k] : k;
         std::uint8_t* dst = mask.data() + (H - 1 - r) * mstride;
@@ -480,13 +478,7 @@ void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
         // row or the slack.
         std::size_t placed = n_ > k * W ? std::min(W, n_ - k * W) : 0;
         for (std::size_t x = 0; x < mstride * 8; x += 32) {
-#if defined(__SSE2__) || defined(_M_X64)
             std::uint32_t bits = MaskBits32(src + x, ti);
-#else
-            std::uint32_t bits = 0;
-            for (int j = 0; j < 4; ++j)
-                bits |= static_cast<std::uint32_t>(ReverseBitsInBytes(MaskByte(src + x + 8 * j, tiB))) << 8 * j;
-#endif
             if (placed < 32) bits &= (std::uint32_t{1} << placed) - 1;
             placed = placed > 32 ? placed - 32 : 0;
             const std::uint32_t out = ReverseBitsInBytes(bits);
