@@ -54,4 +54,4 @@ void LoadJpeg(const std::string& FileName, TPicture* Picture) {
 
 std::string PageFileName(std::int32_t N) { return Format("%sHS%.3d%s", DataDir.c_str(), N, ".JDT"); }
 
-} // namespace app
+}  // namespace app

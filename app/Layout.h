@@ -30,4 +30,4 @@ std::string PageFileName(std::int32_t N);
 // missing, the one of its folder that differs only in ASCII case serves.
 std::string DataFile(const std::string& FileName);
 
-} // namespace app
+}  // namespace app

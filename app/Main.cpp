@@ -41,7 +41,7 @@ bool NameIs(TObject* Sender, const char* name) {
     return c && c->Name() == name;
 }
 
-} // namespace
+}  // namespace
 
 TFrmMain::TFrmMain(TComponent* owner) : TForm(owner) {
     Publish("FormCreate", &TFrmMain::FormCreate);
@@ -109,13 +109,11 @@ void TFrmMain::BClickOn(TObject* /*Sender*/, TMouseButton Button, TShiftState /*
     if (Button == mbLeft) ClickWav->Play();
 }
 
-void TFrmMain::BQuitMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
-                            int /*Y*/) {
+void TFrmMain::BQuitMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
     Close();
 }
 
-void TFrmMain::POpenMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
-                            int /*Y*/) {
+void TFrmMain::POpenMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
     POpen->Hide();
     // Nothing shows POpen again: release the opening image.
     POpen->Picture()->Assign(nullptr);
@@ -199,8 +197,7 @@ void TFrmMain::BHSCommentMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, T
     ShowMode = smComment;
 }
 
-void TFrmMain::BBackMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
-                            int /*Y*/) {
+void TFrmMain::BBackMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
     switch (ShowMode) {
         case smTop: PLineUp->Show(); break;
         case smView:
@@ -217,4 +214,4 @@ void TFrmMain::BBackMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShift
     HSTop->Show();
 }
 
-} // namespace app
+}  // namespace app

@@ -6,14 +6,14 @@
 namespace platform {
 class TImage;
 class TMediaPlayer;
-} // namespace platform
+}  // namespace platform
 namespace controls {
 class TImagePanel;
 }
 namespace components {
 class TClickWav;
 class TIniGT;
-} // namespace components
+}  // namespace components
 namespace gif {
 class TGIFImage;
 }
@@ -58,8 +58,7 @@ public:
 
     // ---- screen flow (mouse handlers bound in the stored layout) ----
     // Left button only: the click sound.
-    void BClickOn(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X,
-                  int Y);
+    void BClickOn(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y);
     // The close request, through the quit confirmation.
     void BQuitMouseUp(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X,
                       int Y);
@@ -67,8 +66,8 @@ public:
     void POpenMouseUp(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X,
                       int Y);
     // Any button on LineUp: pressed look and the click sound.
-    void LineUpMouseDown(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift,
-                         int X, int Y);
+    void LineUpMouseDown(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X,
+                         int Y);
     // Moves over LineUp and over PLineUp: the look follows the pointer and the press.
     void LineUpMouseMove(platform::TObject* Sender, platform::TShiftState Shift, int X, int Y);
     // A click on LineUp or PLineUp after a press on LineUp: into the show.
@@ -81,8 +80,8 @@ public:
     void BHSMouseUp(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X,
                     int Y);
     // Shows the comment picture, read the first time only.
-    void BHSCommentMouseUp(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift,
-                           int X, int Y);
+    void BHSCommentMouseUp(platform::TObject* Sender, platform::TMouseButton Button, platform::TShiftState Shift, int X,
+                           int Y);
     // Copies band State of the sprite strip into LineUp, repaints it, records the look.
     void DrawLineUp(std::uint8_t State);
     // Loads page N into HSView; PageNo changes only when the load succeeded.
@@ -108,10 +107,10 @@ inline constexpr std::uint8_t lsHover = 2;
 extern std::uint8_t ShowMode;
 extern std::uint8_t LineUpState;
 extern bool LineUpPressed;
-extern std::int32_t PageNo;    // the page shown in HSView; 0 = none
-extern std::int32_t PageCount; // "MaxPage" of "VimoShow", read at each opening of the page view
+extern std::int32_t PageNo;     // the page shown in HSView; 0 = none
+extern std::int32_t PageCount;  // "MaxPage" of "VimoShow", read at each opening of the page view
 
 // The refusal shown on an 8-bit screen.
 inline constexpr const char* SHighColorOnly = "このコンテンツはハイカラー\r\n以上でお楽しみください。";
 
-} // namespace app
+}  // namespace app

@@ -43,4 +43,4 @@ bool ConfirmQuit() {
     return Application->MessageBox("終了しますか？", Application->Title(), 0x2124) == IDYES;
 }
 
-} // namespace app
+}  // namespace app

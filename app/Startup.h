@@ -27,4 +27,4 @@ void SetupForm(platform::TForm& Form);
 // Asks "終了しますか？" (Yes/No, No the default); true only for Yes.
 bool ConfirmQuit();
 
-} // namespace app
+}  // namespace app

@@ -73,6 +73,6 @@ void BM_ZlibInflatePlusOnePass(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibInflatePlusOnePass);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

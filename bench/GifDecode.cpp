@@ -128,7 +128,7 @@ void Giflib(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-} // namespace
+}  // namespace
 
 // 0: 4000 x 3000 photo-like, 1: 600 x 420 screen-like, 2: 120-frame animation, 3: 1 x 1.
 BENCHMARK(Ours)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);

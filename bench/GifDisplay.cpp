@@ -47,7 +47,8 @@ content::GifFrame MakeFrame(int left, int top, int w, int h, int seed, bool tran
         for (int x = 0; x < w; ++x) {
             // Rings of colours with holes (index 0 transparent) in a checker of 8 x 8 cells.
             const bool hole = transparent && ((x / 8 + y / 8) % 2 == 0);
-            f.indices[static_cast<std::size_t>(y * w + x)] = hole ? 0 : static_cast<std::uint8_t>(1 + (x + y + seed) % 255);
+            f.indices[static_cast<std::size_t>(y * w + x)] =
+                hole ? 0 : static_cast<std::uint8_t>(1 + (x + y + seed) % 255);
         }
     f.transparentIndex = transparent ? 0 : -1;
     f.disposal = d;
@@ -77,14 +78,14 @@ std::vector<std::uint8_t> StepPicture() {
 // Bytes one step reads and writes (source plus destination read and write of every transfer).
 constexpr std::size_t kFrameBuffer = 200 * 150 * 4, kFrameMask = 200 * 150 / 8, kFrameBits = 200 * 150;
 constexpr std::size_t kScreen = 600 * 420 * 4;
-constexpr std::size_t kStepBytes =
-    kFrameMask + kFrameBuffer                               // dispose: mask white, buffer black
-    + kFrameMask + 2 * kFrameMask                           // draw: mask AND
-    + 2 * (kFrameBits + 2 * kFrameBuffer) + kFrameMask + 2 * kFrameBuffer  // xor, and, xor
-    + kScreen                                               // off-screen bitmap cleared
-    + 2 * kScreen                                           // picture copied into it
-    + 2 * kScreen                                           // copied to the window surface
-    + 2 * kScreen;                                          // presented
+constexpr std::size_t kStepBytes = kFrameMask + kFrameBuffer      // dispose: mask white, buffer black
+                                   + kFrameMask + 2 * kFrameMask  // draw: mask AND
+                                   + 2 * (kFrameBits + 2 * kFrameBuffer) + kFrameMask +
+                                   2 * kFrameBuffer  // xor, and, xor
+                                   + kScreen         // off-screen bitmap cleared
+                                   + 2 * kScreen     // picture copied into it
+                                   + 2 * kScreen     // copied to the window surface
+                                   + 2 * kScreen;    // presented
 
 struct HeadlessScope {
     platform::headless::HeadlessBackend backend;
@@ -213,8 +214,7 @@ std::vector<std::uint8_t> LongAnimation() {
     image.height = 100;
     image.palette = Palette();
     image.loopCount = 0;
-    for (int i = 0; i < 300; ++i)
-        image.frames.push_back(MakeFrame(0, 0, 100, 100, i, i > 0, content::Disposal::None));
+    for (int i = 0; i < 300; ++i) image.frames.push_back(MakeFrame(0, 0, 100, 100, i, i > 0, content::Disposal::None));
     return content::EncodeGif(image);
 }
 
@@ -253,7 +253,7 @@ void BM_TimerAnimation300Frames(benchmark::State& state) {
 }
 BENCHMARK(BM_TimerAnimation300Frames)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -159,7 +159,7 @@ public:
     std::map<std::string, double> bytesPerSecond, seconds;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -167,7 +167,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double mem = reporter.bytesPerSecond["BM_Memcpy"];
     std::printf("\nthroughput against memcpy (%.2f GB/s):\n", mem / 1e9);
-    const struct { const char* name; double target; } blits[] = {
+    const struct {
+        const char* name;
+        double target;
+    } blits[] = {
         {"BM_BitBlt_SRCCOPY", 0.5}, {"BM_BitBlt_SRCAND", 0.5}, {"BM_BitBlt_SRCINVERT", 0.5}, {"BM_MaskSrcAnd", 0.25}};
     for (const auto& b : blits) {
         if (!reporter.bytesPerSecond.count(b.name) || mem <= 0) continue;
@@ -176,8 +179,9 @@ int main(int argc, char** argv) {
     }
     if (reporter.seconds.count("BM_JpegBareLibjpeg") && reporter.seconds.count("BM_JpegTJPEGImage")) {
         const double bare = reporter.seconds["BM_JpegBareLibjpeg"], ours = reporter.seconds["BM_JpegTJPEGImage"];
-        std::printf("JPEG 460 x 345 load + decode: TJPEGImage %.3f ms, bare libjpeg %.3f ms, ratio %.2f (needs <= 1.10)\n",
-                    ours / 1e6, bare / 1e6, ours / bare);
+        std::printf(
+            "JPEG 460 x 345 load + decode: TJPEGImage %.3f ms, bare libjpeg %.3f ms, ratio %.2f (needs <= 1.10)\n",
+            ours / 1e6, bare / 1e6, ours / bare);
     }
     benchmark::Shutdown();
     return 0;

@@ -7,8 +7,8 @@
 //   each in a child process of its own.
 #include <benchmark/benchmark.h>
 
-#include <jpeglib.h>
 #include <fcntl.h>
+#include <jpeglib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -174,7 +174,7 @@ void BM_PeakRssPlayerVsBareQtWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakRssPlayerVsBareQtWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

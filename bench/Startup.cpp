@@ -4,8 +4,8 @@
 // offscreen when neither it nor DISPLAY is set). Targets: time <= 1.2 x, memory <= 1.3 x the peer.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,7 +90,7 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     const double timeRatio = Median(pt) / Median(qt), memRatio = Median(pm) / Median(qm);
     std::printf("median first frame: player %.1f ms, bare Qt window %.1f ms, ratio %.2f (target <= 1.20)\n",
                 Median(pt) * 1e3, Median(qt) * 1e3, timeRatio);
-    std::printf("median peak RSS: player %.0f KiB, bare Qt window %.0f KiB, ratio %.2f (target <= 1.30)\n",
-                Median(pm), Median(qm), memRatio);
+    std::printf("median peak RSS: player %.0f KiB, bare Qt window %.0f KiB, ratio %.2f (target <= 1.30)\n", Median(pm),
+                Median(qm), memRatio);
     return timeRatio <= 1.2 && memRatio <= 1.3 ? 0 : 2;
 }

@@ -13,7 +13,7 @@ namespace {
 struct Registrar {
     Registrar() { RegisterClass<TClickWav>("TClickWav"); }
 } registrar;
-} // namespace
+}  // namespace
 
 void TClickWav::SetMPlayer(TMediaPlayer* player) {
     if (!player) return;
@@ -67,4 +67,4 @@ void TClickWav::WriteProperties(TWriter& writer) {
     writer.WriteReference("MPlayer", FMPlayer);
 }
 
-} // namespace components
+}  // namespace components

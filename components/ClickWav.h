@@ -33,4 +33,4 @@ private:
     platform::TMediaPlayer* FMPlayer = nullptr;  // not owned
 };
 
-} // namespace components
+}  // namespace components

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "platform/Backend.h"
-#include "platform/Forms.h"
 #include "platform/Folders.h"
+#include "platform/Forms.h"
 #include "platform/IniFile.h"
 #include "platform/Streaming.h"
 
@@ -16,8 +16,10 @@ namespace {
 
 const std::vector<TEnumName> kDefaultDirs = {
     {ddApplication, "ddApplication"}, {ddWindows, "ddWindows"}, {ddNone, "ddNone"}};
-const std::vector<TEnumName> kFences = {
-    {fnDoubleQuote, "fnDoubleQuote"}, {fnParenthesis, "fnParenthesis"}, {fnVer11Mode, "fnVer11Mode"}, {fnNone, "fnNone"}};
+const std::vector<TEnumName> kFences = {{fnDoubleQuote, "fnDoubleQuote"},
+                                        {fnParenthesis, "fnParenthesis"},
+                                        {fnVer11Mode, "fnVer11Mode"},
+                                        {fnNone, "fnNone"}};
 
 struct Registrar {
     Registrar() { RegisterClass<TIniGT>("TIniGT"); }
@@ -33,7 +35,7 @@ int HexDigit(char c) {
 // A folder part: a backslash or a drive colon, and on this system a slash too.
 bool HasFolderPart(const std::string& name) { return name.find_first_of("\\:/") != std::string::npos; }
 
-} // namespace
+}  // namespace
 
 bool TryStrToInt32(std::string_view text, std::int32_t& value) {
     std::size_t i = 0;
@@ -154,4 +156,4 @@ void TIniGT::WriteProperties(TWriter& writer) {
     writer.WriteEnum("Fence", FFence, kFences);
 }
 
-} // namespace components
+}  // namespace components

@@ -64,4 +64,4 @@ private:
     TIniGTFence FFence = fnNone;
 };
 
-} // namespace components
+}  // namespace components

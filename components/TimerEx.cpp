@@ -14,8 +14,12 @@ using namespace platform;
 namespace {
 
 const std::vector<TEnumName> kPriorities = {
-    {tpIdle, "tpIdle"},         {tpLowest, "tpLowest"},   {tpLower, "tpLower"},
-    {tpNormal, "tpNormal"},     {tpHigher, "tpHigher"},   {tpHighest, "tpHighest"},
+    {tpIdle, "tpIdle"},
+    {tpLowest, "tpLowest"},
+    {tpLower, "tpLower"},
+    {tpNormal, "tpNormal"},
+    {tpHigher, "tpHigher"},
+    {tpHighest, "tpHighest"},
     {tpTimeCritical, "tpTimeCritical"},
 };
 
@@ -25,7 +29,7 @@ struct Registrar {
     Registrar() { RegisterClass<TTimerEx>("TTimerEx"); }
 } registrar;
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- worker
 
@@ -36,8 +40,7 @@ void TTimerThread::Stop() {
     stopped_ = true;
     // A tick on the worker must be out of the timer before the timer may go; when the tick
     // itself stops us (a handler freeing its timer) there is nothing to wait for.
-    if (std::this_thread::get_id() != workerId_)
-        tickDone_.wait(lock, [&] { return !inTick_; });
+    if (std::this_thread::get_id() != workerId_) tickDone_.wait(lock, [&] { return !inTick_; });
 }
 
 bool TTimerThread::Stopped() const {
@@ -249,4 +252,4 @@ void TTimerEx::WriteProperties(TWriter& writer) {
     writer.WriteEvent("OnTimer", FOnTimer);
 }
 
-} // namespace components
+}  // namespace components

@@ -12,14 +12,14 @@
 
 namespace components {
 
-using platform::TThreadPriority;
-using platform::tpIdle;
-using platform::tpLowest;
-using platform::tpLower;
-using platform::tpNormal;
 using platform::tpHigher;
 using platform::tpHighest;
+using platform::tpIdle;
+using platform::tpLower;
+using platform::tpLowest;
+using platform::tpNormal;
 using platform::tpTimeCritical;
+using platform::TThreadPriority;
 
 class TTimerEx;
 
@@ -104,4 +104,4 @@ private:
     std::unique_ptr<platform::THiddenWindow> FTimerWindow;
 };
 
-} // namespace components
+}  // namespace components

@@ -84,7 +84,7 @@ void Moon(QPainter& p, QPointF c, double r, const QColor& colour) {
     bite.addEllipse(c + QPointF(r * 0.45, -r * 0.25), r * 0.9, r * 0.9);
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    p.drawPath(disc.subtracted(bite));     // a crescent: the sky behind shows through
+    p.drawPath(disc.subtracted(bite));  // a crescent: the sky behind shows through
 }
 
 void Stars(QPainter& p, const QRectF& r, int count, std::uint32_t seed, int alpha) {
@@ -113,7 +113,7 @@ void Clouds(QPainter& p, const QRectF& band, int count, std::uint32_t seed, QCol
         const double cy = rng.Range(band.top(), band.bottom());
         const double w = rng.Range(50, 110);
         QPainterPath cloud;
-        cloud.setFillRule(Qt::WindingFill);      // overlapping puffs merge instead of cancelling
+        cloud.setFillRule(Qt::WindingFill);  // overlapping puffs merge instead of cancelling
         const int puffs = 4 + static_cast<int>(rng.Next() % 3);
         for (int k = 0; k < puffs; ++k) {
             const double px = cx - w / 2 + w * (k + 0.5) / puffs;
@@ -388,7 +388,8 @@ void Grain(QImage& image, const QRect& r, int amount, std::uint32_t seed) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const int d = static_cast<int>(rng.Next() >> 24) % (2 * amount + 1) - amount;
             const QRgb c = line[x];
-            line[x] = qRgb(std::clamp(qRed(c) + d, 0, 255), std::clamp(qGreen(c) + d, 0, 255), std::clamp(qBlue(c) + d, 0, 255));
+            line[x] = qRgb(std::clamp(qRed(c) + d, 0, 255), std::clamp(qGreen(c) + d, 0, 255),
+                           std::clamp(qBlue(c) + d, 0, 255));
         }
     }
 }
@@ -399,9 +400,10 @@ void TextC(QPainter& p, const QRectF& r, const QString& s, const QFont& f, const
     p.drawText(r, flags, s);
 }
 
-void TextShadow(QPainter& p, const QRectF& r, const QString& s, const QFont& f, const QColor& c, const QColor& shadow, int flags) {
+void TextShadow(QPainter& p, const QRectF& r, const QString& s, const QFont& f, const QColor& c, const QColor& shadow,
+                int flags) {
     TextC(p, r.translated(1, 1.5), s, f, shadow, flags);
     TextC(p, r, s, f, c, flags);
 }
 
-} // namespace content::art
+}  // namespace content::art

@@ -14,9 +14,9 @@ namespace content::art {
 // Art direction: a travel picture book at dusk, navy chrome, cream paper, coral and gold.
 inline const QColor kNavy{29, 42, 68};
 inline const QColor kNavyDeep{18, 26, 46};
-inline const QColor kPlate{22, 32, 56};        // flat plate under the buttons (kept exact in GIFs)
+inline const QColor kPlate{22, 32, 56};  // flat plate under the buttons (kept exact in GIFs)
 inline const QColor kCream{247, 239, 223};
-inline const QColor kPaper{236, 224, 199};     // flat strip under the show's buttons
+inline const QColor kPaper{236, 224, 199};  // flat strip under the show's buttons
 inline const QColor kInk{43, 42, 51};
 inline const QColor kCoral{233, 121, 93};
 inline const QColor kGold{242, 181, 68};
@@ -29,12 +29,12 @@ struct Rng {
     double Range(double lo, double hi) { return lo + (hi - lo) * Unit(); }
 };
 
-QFont Jp(int px, bool bold = false);       // IPA gothic, proportional
-QFont Serif(int px, bool bold = false);    // book serif for Latin titles
-QFont Sans(int px, bool bold = false);     // small Latin labels
+QFont Jp(int px, bool bold = false);     // IPA gothic, proportional
+QFont Serif(int px, bool bold = false);  // book serif for Latin titles
+QFont Sans(int px, bool bold = false);   // small Latin labels
 
 QImage NewImage(int w, int h, const QColor& fill);
-void Begin(QPainter& p, QImage& image);    // antialiased painter
+void Begin(QPainter& p, QImage& image);  // antialiased painter
 
 void Sky(QPainter& p, const QRectF& r, const QColor& top, const QColor& mid, const QColor& horizon);
 void Glow(QPainter& p, QPointF c, double r, QColor colour, double strength);
@@ -43,7 +43,8 @@ void Moon(QPainter& p, QPointF c, double r, const QColor& colour);
 void Stars(QPainter& p, const QRectF& r, int count, std::uint32_t seed, int alpha = 220);
 void Clouds(QPainter& p, const QRectF& band, int count, std::uint32_t seed, QColor colour);
 // A ridge line from x0 to x1 around baseY, filled down to bottom.
-QPainterPath Ridge(double x0, double x1, double baseY, double amp, double bottom, std::uint32_t seed, double wave = 1.0);
+QPainterPath Ridge(double x0, double x1, double baseY, double amp, double bottom, std::uint32_t seed,
+                   double wave = 1.0);
 void FillRidge(QPainter& p, const QPainterPath& path, const QColor& top, const QColor& bottom, double y0, double y1);
 void Sea(QPainter& p, const QRectF& r, const QColor& top, const QColor& bottom, std::uint32_t seed, QColor shimmer);
 void SunPath(QPainter& p, double cx, const QRectF& sea, const QColor& colour, std::uint32_t seed);
@@ -59,7 +60,8 @@ void Lantern(QPainter& p, QPointF c, double r, const QColor& colour);
 void Grain(QImage& image, const QRect& r, int amount, std::uint32_t seed);
 
 // Text helpers: one line centred in r, optionally with a soft shadow.
-void TextC(QPainter& p, const QRectF& r, const QString& s, const QFont& f, const QColor& c, int flags = Qt::AlignCenter);
+void TextC(QPainter& p, const QRectF& r, const QString& s, const QFont& f, const QColor& c,
+           int flags = Qt::AlignCenter);
 void TextShadow(QPainter& p, const QRectF& r, const QString& s, const QFont& f, const QColor& c, const QColor& shadow,
                 int flags = Qt::AlignCenter);
 
@@ -70,4 +72,4 @@ void CoverScene(QPainter& p, const QRectF& r, std::uint32_t seed);
 // The island at dawn, behind the opening title.
 void OpeningScene(QPainter& p, const QRectF& r);
 
-} // namespace content::art
+}  // namespace content::art

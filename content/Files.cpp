@@ -25,7 +25,7 @@ void PutTag(std::vector<std::uint8_t>& out, const char (&tag)[5]) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> ToRgb(const QImage& image) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
@@ -63,22 +63,22 @@ QImage WriteGif(const std::filesystem::path& path, const QImage& image, const st
 std::vector<std::uint8_t> EncodeBmp24(const QImage& image) {
     const std::uint32_t w = static_cast<std::uint32_t>(image.width());
     const std::uint32_t h = static_cast<std::uint32_t>(image.height());
-    const std::uint32_t stride = (w * 3 + 3) & ~3u;      // rows padded to 4 bytes
+    const std::uint32_t stride = (w * 3 + 3) & ~3u;  // rows padded to 4 bytes
     const std::uint32_t pixelBytes = stride * h;
     std::vector<std::uint8_t> out;
     out.reserve(54 + pixelBytes);
     out.insert(out.end(), {'B', 'M'});
     PutU32(out, 54 + pixelBytes);
     PutU32(out, 0);
-    PutU32(out, 54);                                      // pixels follow the headers directly
-    PutU32(out, 40);                                      // BITMAPINFOHEADER
+    PutU32(out, 54);  // pixels follow the headers directly
+    PutU32(out, 40);  // BITMAPINFOHEADER
     PutU32(out, w);
-    PutU32(out, h);                                       // positive: rows bottom-up
+    PutU32(out, h);  // positive: rows bottom-up
     PutU16(out, 1);
     PutU16(out, 24);
-    PutU32(out, 0);                                       // BI_RGB
+    PutU32(out, 0);  // BI_RGB
     PutU32(out, pixelBytes);
-    PutU32(out, 2835);                                    // 72 dpi
+    PutU32(out, 2835);  // 72 dpi
     PutU32(out, 2835);
     PutU32(out, 0);
     PutU32(out, 0);
@@ -86,8 +86,9 @@ std::vector<std::uint8_t> EncodeBmp24(const QImage& image) {
     for (int y = static_cast<int>(h) - 1; y >= 0; --y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (std::uint32_t x = 0; x < w; ++x)
-            out.insert(out.end(), {static_cast<std::uint8_t>(qBlue(line[x])), static_cast<std::uint8_t>(qGreen(line[x])),
-                                   static_cast<std::uint8_t>(qRed(line[x]))});
+            out.insert(out.end(),
+                       {static_cast<std::uint8_t>(qBlue(line[x])), static_cast<std::uint8_t>(qGreen(line[x])),
+                        static_cast<std::uint8_t>(qRed(line[x]))});
         for (std::uint32_t pad = w * 3; pad < stride; ++pad) out.push_back(0);
     }
     return out;
@@ -106,7 +107,7 @@ void WriteJpeg(const std::filesystem::path& path, const QImage& image, int quali
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);              // baseline tables
+    jpeg_set_quality(&cinfo, quality, TRUE);  // baseline tables
     jpeg_start_compress(&cinfo, TRUE);
     const std::vector<std::uint8_t> rgb = ToRgb(image);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -128,11 +129,11 @@ std::vector<std::uint8_t> EncodeWav16(const std::vector<std::int16_t>& samples, 
     PutTag(out, "WAVE");
     PutTag(out, "fmt ");
     PutU32(out, 16);
-    PutU16(out, 1);                                       // PCM
-    PutU16(out, 1);                                       // mono
+    PutU16(out, 1);  // PCM
+    PutU16(out, 1);  // mono
     PutU32(out, static_cast<std::uint32_t>(sampleRate));
     PutU32(out, static_cast<std::uint32_t>(sampleRate) * 2);
-    PutU16(out, 2);                                       // block align
+    PutU16(out, 2);  // block align
     PutU16(out, 16);
     PutTag(out, "data");
     PutU32(out, dataBytes);
@@ -140,4 +141,4 @@ std::vector<std::uint8_t> EncodeWav16(const std::vector<std::int16_t>& samples, 
     return out;
 }
 
-} // namespace content
+}  // namespace content

@@ -30,4 +30,4 @@ void WriteJpeg(const std::filesystem::path& path, const QImage& image, int quali
 // 16-bit PCM mono RIFF WAVE.
 std::vector<std::uint8_t> EncodeWav16(const std::vector<std::int16_t>& samples, int sampleRate);
 
-} // namespace content
+}  // namespace content

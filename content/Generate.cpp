@@ -32,13 +32,13 @@ const QRect kCommentBox(161, 133, 206, 214);
 enum class Face { Rest, Pressed, Lit };
 
 struct ButtonLook {
-    QColor plate;            // flat colour around the face (equal in the parent picture)
+    QColor plate;  // flat colour around the face (equal in the parent picture)
     QColor face;
     QColor ink;
     const char* jp;
     const char* en;
-    bool stacked;            // Japanese above English (tall buttons) or side by side
-    const char* icon;        // a glyph before the label, or empty
+    bool stacked;      // Japanese above English (tall buttons) or side by side
+    const char* icon;  // a glyph before the label, or empty
 };
 
 const ButtonLook kQuitLook{kPlate, kCoral, kCream, "終了", "QUIT", true, ""};
@@ -87,9 +87,10 @@ void DrawButton(QPainter& p, const QRect& at, const ButtonLook& look, Face face)
     if (look.stacked) {
         const QString icon = QString::fromUtf8(look.icon);
         const QString label = icon.isEmpty() ? jp : icon + QStringLiteral(" ") + jp;
-        TextC(p, QRectF(body.left(), body.top() + body.height() * 0.12, body.width(), body.height() * 0.5), label, Jp(16, true), ink);
-        TextC(p, QRectF(body.left(), body.top() + body.height() * 0.58, body.width(), body.height() * 0.3), en, Sans(9, true),
-              face == Face::Lit ? kInk : ink.darker(108));
+        TextC(p, QRectF(body.left(), body.top() + body.height() * 0.12, body.width(), body.height() * 0.5), label,
+              Jp(16, true), ink);
+        TextC(p, QRectF(body.left(), body.top() + body.height() * 0.58, body.width(), body.height() * 0.3), en,
+              Sans(9, true), face == Face::Lit ? kInk : ink.darker(108));
     } else {
         const QFont jf = Jp(12, true), ef = Sans(8, true);
         const QString icon = QString::fromUtf8(look.icon);
@@ -102,7 +103,8 @@ void DrawButton(QPainter& p, const QRect& at, const ButtonLook& look, Face face)
         x += wIcon;
         TextC(p, QRectF(x, line.top(), wJp + 2, line.height()), jp, jf, ink, Qt::AlignLeft | Qt::AlignVCenter);
         x += wJp + 6;
-        TextC(p, QRectF(x, line.top() + 1, wEn + 2, line.height()), en, ef, ink.darker(115), Qt::AlignLeft | Qt::AlignVCenter);
+        TextC(p, QRectF(x, line.top() + 1, wEn + 2, line.height()), en, ef, ink.darker(115),
+              Qt::AlignLeft | Qt::AlignVCenter);
     }
     p.restore();
 }
@@ -124,13 +126,17 @@ void Chrome(QPainter& p, const char* jp, const char* en) {
     for (int y = 0; y < 420; y += 30) p.drawLine(0, y, 600, y);
     Stars(p, QRectF(0, 0, 600, 420), 70, 301, 90);
     // Header: title on the left, screen name on the right, a gold rule under both.
-    TextC(p, QRectF(34, 14, 300, 34), QStringLiteral("ORVANTIS"), [] {
-        QFont f = Serif(26, true);
-        f.setLetterSpacing(QFont::AbsoluteSpacing, 5);
-        return f;
-    }(), kCream, Qt::AlignLeft | Qt::AlignVCenter);
+    TextC(
+        p, QRectF(34, 14, 300, 34), QStringLiteral("ORVANTIS"),
+        [] {
+            QFont f = Serif(26, true);
+            f.setLetterSpacing(QFont::AbsoluteSpacing, 5);
+            return f;
+        }(),
+        kCream, Qt::AlignLeft | Qt::AlignVCenter);
     TextC(p, QRectF(300, 14, 287, 22), QString::fromUtf8(jp), Jp(16, true), kGold, Qt::AlignRight | Qt::AlignVCenter);
-    TextC(p, QRectF(300, 34, 287, 14), QString::fromUtf8(en), Sans(9), kCream.darker(115), Qt::AlignRight | Qt::AlignVCenter);
+    TextC(p, QRectF(300, 34, 287, 14), QString::fromUtf8(en), Sans(9), kCream.darker(115),
+          Qt::AlignRight | Qt::AlignVCenter);
     QLinearGradient rule(34, 0, 587, 0);
     rule.setColorAt(0, kGold);
     rule.setColorAt(1, QColor(242, 181, 68, 40));
@@ -182,8 +188,8 @@ QImage Opening() {
     TextC(p, QRectF(0, 200, 600, 20), QStringLiteral("An Island Picture Book"), Serif(14), kCream.darker(108));
     QColor hint = kCream;
     hint.setAlpha(230);
-    TextShadow(p, QRectF(0, 384, 600, 22), QString::fromUtf8("クリックしてはじめる  ·  CLICK TO START"), Jp(13, true), hint,
-               QColor(10, 10, 30, 200));
+    TextShadow(p, QRectF(0, 384, 600, 22), QString::fromUtf8("クリックしてはじめる  ·  CLICK TO START"), Jp(13, true),
+               hint, QColor(10, 10, 30, 200));
     p.end();
     return image;
 }
@@ -201,9 +207,12 @@ QImage LineUpBackground() {
     p.drawRoundedRect(QRectF(kLineUp).adjusted(-9, -9, 9, 9), 8, 8);
     p.fillRect(kLineUp, kPlate);
     TextC(p, QRectF(34, 236, 476, 26), QString::fromUtf8("島めぐりの旅  ·  全12ページ"), Jp(18, true), kCream);
-    TextC(p, QRectF(34, 262, 476, 18), QStringLiteral("A Journey Round Orvantis Island  ·  12 pages"), Serif(13), kGold);
-    TextC(p, QRectF(34, 292, 476, 20), QString::fromUtf8("カードをクリックして、旅をはじめましょう。"), Jp(13), kCream.darker(105));
-    TextC(p, QRectF(34, 312, 476, 16), QStringLiteral("Click the card to begin the journey."), Sans(10), kCream.darker(130));
+    TextC(p, QRectF(34, 262, 476, 18), QStringLiteral("A Journey Round Orvantis Island  ·  12 pages"), Serif(13),
+          kGold);
+    TextC(p, QRectF(34, 292, 476, 20), QString::fromUtf8("カードをクリックして、旅をはじめましょう。"), Jp(13),
+          kCream.darker(105));
+    TextC(p, QRectF(34, 312, 476, 16), QStringLiteral("Click the card to begin the journey."), Sans(10),
+          kCream.darker(130));
     Compass(p, QPointF(80, 160), 34, QColor(242, 181, 68, 150));
     Compass(p, QPointF(462, 140), 20, QColor(247, 239, 223, 90));
     Dock(p, QRectF(506, 342, 90, 74));
@@ -241,10 +250,11 @@ void LineUpCard(QPainter& p, const QRect& band, int look) {
     if (hover) p.fillRect(pic, QColor(255, 240, 200, 30));
     p.restore();
     const QColor ink = kInk;
-    TextC(p, QRectF(card.left() + 8, pic.bottom() + 3, card.width() - 16, 20), QString::fromUtf8("島めぐりの旅"), Jp(15, true), ink,
+    TextC(p, QRectF(card.left() + 8, pic.bottom() + 3, card.width() - 16, 20), QString::fromUtf8("島めぐりの旅"),
+          Jp(15, true), ink, Qt::AlignLeft | Qt::AlignVCenter);
+    TextC(p, QRectF(card.left() + 8, pic.bottom() + 21, card.width() - 16, 14),
+          QStringLiteral("ISLAND JOURNEY  ·  12 PAGES"), Sans(8, true), pressed ? kTeal.darker(130) : kTeal,
           Qt::AlignLeft | Qt::AlignVCenter);
-    TextC(p, QRectF(card.left() + 8, pic.bottom() + 21, card.width() - 16, 14), QStringLiteral("ISLAND JOURNEY  ·  12 PAGES"),
-          Sans(8, true), pressed ? kTeal.darker(130) : kTeal, Qt::AlignLeft | Qt::AlignVCenter);
     if (hover) {
         // An "open" ribbon on the picture's corner.
         const QRectF tag(pic.right() - 86, pic.top() + 8, 86, 20);
@@ -321,14 +331,17 @@ QImage ShowTop() {
     veil.setColorAt(0, QColor(20, 24, 60, 150));
     veil.setColorAt(1, QColor(20, 24, 60, 0));
     p.fillRect(QRectF(0, 0, 460, 110), veil);
-    TextShadow(p, QRectF(0, 22, 460, 36), QString::fromUtf8("オルヴァンティス島めぐり"), Jp(28, true), kCream, QColor(0, 0, 30, 150));
-    TextShadow(p, QRectF(0, 60, 460, 22), QStringLiteral("A Journey Round Orvantis Island"), Serif(16), kGold, QColor(0, 0, 30, 150));
+    TextShadow(p, QRectF(0, 22, 460, 36), QString::fromUtf8("オルヴァンティス島めぐり"), Jp(28, true), kCream,
+               QColor(0, 0, 30, 150));
+    TextShadow(p, QRectF(0, 60, 460, 22), QStringLiteral("A Journey Round Orvantis Island"), Serif(16), kGold,
+               QColor(0, 0, 30, 150));
     p.fillRect(QRectF(0, 287, 460, 58), kPaper);
     p.fillRect(QRectF(0, 287, 460, 2), kGold);
     TextC(p, QRectF(167, 293, 106, 14), QString::fromUtf8("全12ページ"), Jp(11, true), kInk);
     TextC(p, QRectF(167, 307, 106, 12), QStringLiteral("12 PAGES"), Sans(8), kInk.lighter(160));
-    TextC(p, QRectF(4, 322, 452, 20), QString::fromUtf8("港の朝から、また会う日まで。 ·  From a harbour dawn to a last farewell."),
-          Jp(10), kInk.lighter(140));
+    TextC(p, QRectF(4, 322, 452, 20),
+          QString::fromUtf8("港の朝から、また会う日まで。 ·  From a harbour dawn to a last farewell."), Jp(10),
+          kInk.lighter(140));
     DrawButton(p, kView, kViewLook, Face::Pressed);
     DrawButton(p, kComment, kCommentLook, Face::Pressed);
     p.end();
@@ -351,13 +364,16 @@ QImage CommentCard(const QImage& show) {
     p.rotate(-4);
     p.drawRect(QRectF(-26, -7, 52, 14));
     p.restore();
-    TextC(p, QRectF(14, 20, 176, 22), QString::fromUtf8("作者より"), Jp(16, true), kCoral, Qt::AlignLeft | Qt::AlignVCenter);
-    TextC(p, QRectF(14, 40, 176, 14), QStringLiteral("FROM THE AUTHOR"), Sans(8, true), kTeal, Qt::AlignLeft | Qt::AlignVCenter);
+    TextC(p, QRectF(14, 20, 176, 22), QString::fromUtf8("作者より"), Jp(16, true), kCoral,
+          Qt::AlignLeft | Qt::AlignVCenter);
+    TextC(p, QRectF(14, 40, 176, 14), QStringLiteral("FROM THE AUTHOR"), Sans(8, true), kTeal,
+          Qt::AlignLeft | Qt::AlignVCenter);
     p.fillRect(QRectF(14, 57, 176, 1), kGold);
-    const char* lines[] = {"小さな島を、朝から夜まで", "ゆっくり歩いた旅の記録です。", "港の光、丘の風車、", "夏祭りのちょうちん。",
-                           "ページをめくるたびに", "潮の香りがしますように。"};
+    const char* lines[] = {"小さな島を、朝から夜まで", "ゆっくり歩いた旅の記録です。", "港の光、丘の風車、",
+                           "夏祭りのちょうちん。",     "ページをめくるたびに",         "潮の香りがしますように。"};
     for (int i = 0; i < 6; ++i)
-        TextC(p, QRectF(14, 62 + i * 19, 180, 19), QString::fromUtf8(lines[i]), Jp(12), kInk, Qt::AlignLeft | Qt::AlignVCenter);
+        TextC(p, QRectF(14, 62 + i * 19, 180, 19), QString::fromUtf8(lines[i]), Jp(12), kInk,
+              Qt::AlignLeft | Qt::AlignVCenter);
     TextC(p, QRectF(14, 180, 176, 18), QStringLiteral("— a small island, slowly"), Serif(11), kInk.lighter(170),
           Qt::AlignRight | Qt::AlignVCenter);
     p.end();
@@ -375,7 +391,8 @@ std::vector<std::int16_t> ClickSound(int rate) {
         const double env = std::exp(-t * 90.0);
         const double attack = std::min(1.0, i / 12.0);
         lowpass += 0.35 * ((rng.Unit() * 2 - 1) - lowpass);
-        const double tone = 0.55 * std::sin(2 * 3.14159265358979 * 1650 * t) + 0.3 * std::sin(2 * 3.14159265358979 * 2730 * t);
+        const double tone =
+            0.55 * std::sin(2 * 3.14159265358979 * 1650 * t) + 0.3 * std::sin(2 * 3.14159265358979 * 2730 * t);
         const double noise = lowpass * std::exp(-t * 400.0);
         const double tail = i > n - 40 ? (n - i) / 40.0 : 1.0;
         const double v = (tone * env + 0.6 * noise) * attack * tail;
@@ -391,7 +408,8 @@ void Run(const fs::path& runDir, const fs::path& buttonDir) {
     fs::create_directories(runDir / "Windows");
     fs::create_directories(buttonDir);
     auto rgb = [](const QColor& c) {
-        return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()), static_cast<std::uint8_t>(c.blue())};
+        return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                   static_cast<std::uint8_t>(c.blue())};
     };
     // Plates stay exact so a button's edge matches its 24-bit rest face.
     const std::vector<Rgb> plates{rgb(kPlate), rgb(kPaper), rgb(kCream)};
@@ -420,7 +438,7 @@ void Run(const fs::path& runDir, const fs::path& buttonDir) {
     WriteBytes(runDir / "System" / "CLICKWAV.DAT", EncodeWav16(ClickSound(22050), 22050));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -8,7 +8,7 @@
 namespace content {
 namespace {
 
-constexpr int kMaxCodes = 4096;          // LZW codes are at most 12 bits wide
+constexpr int kMaxCodes = 4096;  // LZW codes are at most 12 bits wide
 
 // Packs variable-width codes least significant bit first, as GIF requires.
 class BitWriter {
@@ -28,6 +28,7 @@ public:
         bits_ = 0;
         return std::move(out_);
     }
+
 private:
     std::vector<std::uint8_t> out_;
     std::uint32_t acc_ = 0;
@@ -53,8 +54,9 @@ public:
         keys_[slot] = key;
         codes_[slot] = static_cast<std::uint16_t>(code);
     }
+
 private:
-    static constexpr std::size_t kSlots = 8192;   // twice the code count keeps probes short
+    static constexpr std::size_t kSlots = 8192;  // twice the code count keeps probes short
     static std::size_t Hash(std::int32_t key) {
         return (static_cast<std::uint32_t>(key) * 2654435761u >> 19) & (kSlots - 1);
     }
@@ -104,7 +106,7 @@ std::vector<std::uint8_t> Interlace(const GifFrame& frame) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 GifImage SingleFrame(int width, int height, std::vector<Rgb> palette, std::vector<std::uint8_t> indices) {
     GifImage image;
@@ -119,9 +121,7 @@ GifImage SingleFrame(int width, int height, std::vector<Rgb> palette, std::vecto
     return image;
 }
 
-int MinCodeSizeFor(std::size_t paletteSize) {
-    return std::max(2, TableBits(paletteSize));
-}
+int MinCodeSizeFor(std::size_t paletteSize) { return std::max(2, TableBits(paletteSize)); }
 
 std::vector<std::uint8_t> EncodeLzw(std::span<const std::uint8_t> indices, int minCodeSize) {
     if (minCodeSize < 2 || minCodeSize > 8) throw std::invalid_argument("LZW minimum code size out of 2..8");
@@ -178,12 +178,11 @@ std::vector<std::uint8_t> EncodeGif(const GifImage& image) {
     // Global table present, colour resolution 8 bits, not sorted, table size.
     out.push_back(static_cast<std::uint8_t>(0x80 | 0x70 | (globalBits - 1)));
     out.push_back(static_cast<std::uint8_t>(std::clamp(image.backgroundIndex, 0, 255)));
-    out.push_back(0);                    // no aspect ratio
+    out.push_back(0);  // no aspect ratio
     PutColourTable(out, image.palette);
 
     if (image.loopCount >= 0) {
-        out.insert(out.end(), {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
-                               0x03, 0x01});
+        out.insert(out.end(), {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01});
         PutU16(out, std::min(image.loopCount, 65535));
         out.push_back(0);
     }
@@ -204,7 +203,8 @@ std::vector<std::uint8_t> EncodeGif(const GifImage& image) {
         const bool transparent = frame.transparentIndex >= 0;
         if (transparent || frame.delayCs != 0 || frame.disposal != Disposal::None || frame.forceControlExtension) {
             out.insert(out.end(), {0x21, 0xF9, 0x04});
-            out.push_back(static_cast<std::uint8_t>((static_cast<int>(frame.disposal) & 7) << 2 | (transparent ? 1 : 0)));
+            out.push_back(
+                static_cast<std::uint8_t>((static_cast<int>(frame.disposal) & 7) << 2 | (transparent ? 1 : 0)));
             PutU16(out, std::clamp(frame.delayCs, 0, 65535));
             out.push_back(static_cast<std::uint8_t>(transparent ? frame.transparentIndex & 0xFF : 0));
             out.push_back(0);
@@ -230,10 +230,10 @@ std::vector<std::uint8_t> EncodeGif(const GifImage& image) {
             out.insert(out.end(), codes.begin() + static_cast<std::ptrdiff_t>(pos),
                        codes.begin() + static_cast<std::ptrdiff_t>(pos + n));
         }
-        out.push_back(0);                // block terminator
+        out.push_back(0);  // block terminator
     }
-    out.push_back(0x3B);                 // trailer
+    out.push_back(0x3B);  // trailer
     return out;
 }
 
-} // namespace content
+}  // namespace content

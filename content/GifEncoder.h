@@ -16,24 +16,24 @@ struct Rgb {
 enum class Disposal : std::uint8_t { None = 0, Keep = 1, RestoreBackground = 2, RestorePrevious = 3 };
 
 struct GifFrame {
-    int left = 0, top = 0;               // position on the logical screen
+    int left = 0, top = 0;  // position on the logical screen
     int width = 0, height = 0;
-    std::vector<std::uint8_t> indices;   // width * height colour indices, rows top-down
-    std::vector<Rgb> localPalette;       // empty: use the global colour table
-    int delayCs = 0;                     // delay in 1/100 s
+    std::vector<std::uint8_t> indices;  // width * height colour indices, rows top-down
+    std::vector<Rgb> localPalette;      // empty: use the global colour table
+    int delayCs = 0;                    // delay in 1/100 s
     Disposal disposal = Disposal::None;
-    int transparentIndex = -1;           // -1: no transparent colour
-    bool interlaced = false;             // rows stored in the four interlace passes
+    int transparentIndex = -1;  // -1: no transparent colour
+    bool interlaced = false;    // rows stored in the four interlace passes
     // A graphic control extension is written when any of delay, disposal or
     // transparency is set, or when forceControlExtension is true.
     bool forceControlExtension = false;
 };
 
 struct GifImage {
-    int width = 0, height = 0;           // logical screen
-    std::vector<Rgb> palette;            // global colour table, 1..256 entries (padded to a power of two)
+    int width = 0, height = 0;  // logical screen
+    std::vector<Rgb> palette;   // global colour table, 1..256 entries (padded to a power of two)
     int backgroundIndex = 0;
-    int loopCount = -1;                  // -1: no NETSCAPE2.0 block; 0: loop forever; n: n repeats
+    int loopCount = -1;  // -1: no NETSCAPE2.0 block; 0: loop forever; n: n repeats
     std::vector<GifFrame> frames;
 };
 
@@ -53,4 +53,4 @@ std::vector<std::uint8_t> EncodeLzw(std::span<const std::uint8_t> indices, int m
 // Smallest LZW minimum code size that covers paletteSize colours (at least 2).
 int MinCodeSizeFor(std::size_t paletteSize);
 
-} // namespace content
+}  // namespace content

@@ -7,7 +7,7 @@
 namespace content::art {
 namespace {
 
-constexpr int kW = 460, kH = 345, kScene = 300;   // page size; the scene sits above the caption band
+constexpr int kW = 460, kH = 345, kScene = 300;  // page size; the scene sits above the caption band
 
 struct PageText {
     const char* jp;
@@ -16,10 +16,12 @@ struct PageText {
 
 // The journey, one stop per page.
 constexpr PageText kPages[12] = {
-    {"港の朝", "Harbour at Dawn"},      {"白い灯台", "The White Lighthouse"}, {"坂道の町", "The Hillside Town"},
-    {"風車の丘", "Windmill Hill"},      {"しずかな湖", "The Quiet Lake"},     {"森の小道", "The Forest Path"},
-    {"峠の茶屋", "Teahouse on the Pass"}, {"夏祭りの夜", "Summer Festival"},  {"星降る浜", "Beach of Falling Stars"},
-    {"雪の峰", "The Snowy Peak"},       {"夕焼けの海", "Sunset Sea"},         {"また会う日まで", "Until We Meet Again"},
+    {"港の朝", "Harbour at Dawn"},          {"白い灯台", "The White Lighthouse"},
+    {"坂道の町", "The Hillside Town"},      {"風車の丘", "Windmill Hill"},
+    {"しずかな湖", "The Quiet Lake"},       {"森の小道", "The Forest Path"},
+    {"峠の茶屋", "Teahouse on the Pass"},   {"夏祭りの夜", "Summer Festival"},
+    {"星降る浜", "Beach of Falling Stars"}, {"雪の峰", "The Snowy Peak"},
+    {"夕焼けの海", "Sunset Sea"},           {"また会う日まで", "Until We Meet Again"},
 };
 
 const QRectF kSky(0, 0, kW, kScene);
@@ -334,10 +336,10 @@ void Farewell(QPainter& p) {
     Birds(p, QRectF(200, 70, 150, 50), 5, 137, QColor(60, 60, 90));
 }
 
-void (*const kScenes[12])(QPainter&) = {Harbour,    LighthousePage, HillsideTown, WindmillHill, QuietLake, ForestPath,
-                                         Teahouse,   Festival,       StarBeach,    SnowyPeak,    SunsetSea, Farewell};
+void (*const kScenes[12])(QPainter&) = {Harbour,  LighthousePage, HillsideTown, WindmillHill, QuietLake, ForestPath,
+                                        Teahouse, Festival,       StarBeach,    SnowyPeak,    SunsetSea, Farewell};
 
-} // namespace
+}  // namespace
 
 QImage Page(int n, int count) {
     QImage image = NewImage(kW, kH, kCream);
@@ -350,7 +352,8 @@ QImage Page(int n, int count) {
     p.fillRect(QRectF(0, kScene, kW, kH - kScene), kCream);
     p.fillRect(QRectF(0, kScene, kW, 2), kGold);
     const PageText& t = kPages[(n - 1) % 12];
-    TextC(p, QRectF(14, kScene + 4, 300, 24), QString::fromUtf8(t.jp), Jp(18, true), kInk, Qt::AlignLeft | Qt::AlignVCenter);
+    TextC(p, QRectF(14, kScene + 4, 300, 24), QString::fromUtf8(t.jp), Jp(18, true), kInk,
+          Qt::AlignLeft | Qt::AlignVCenter);
     TextC(p, QRectF(15, kScene + 25, 300, 16), QString::fromUtf8(t.en), Serif(12), kInk.lighter(170),
           Qt::AlignLeft | Qt::AlignVCenter);
     const QString hint = n < count ? QString::fromUtf8("クリックで次へ ▸") : QString::fromUtf8("おわり  THE END");
@@ -401,11 +404,12 @@ void OpeningScene(QPainter& p, const QRectF& r) {
     island.closeSubpath();
     FillRidge(p, island, QColor(40, 36, 72), QColor(56, 44, 84), sea - 80, sea);
     Lighthouse(p, w * 0.76, sea - 54, 52, true);
-    for (int i = 0; i < 4; ++i) House(p, w * 0.83 + i * 16, sea - 30 + i * 6, 12, 10, QColor(70, 60, 100), QColor(50, 40, 80), i % 2 == 0);
+    for (int i = 0; i < 4; ++i)
+        House(p, w * 0.83 + i * 16, sea - 30 + i * 6, 12, 10, QColor(70, 60, 100), QColor(50, 40, 80), i % 2 == 0);
     Sea(p, QRectF(0, sea, w, h - sea), QColor(200, 120, 120), QColor(20, 26, 60), 203, QColor(255, 200, 170));
     SunPath(p, w * 0.5, QRectF(0, sea, w, h - sea), QColor(255, 200, 150), 205);
     Boat(p, w * 0.22, sea + 50, 1.4, QColor(30, 26, 50), QColor(240, 226, 210));
     Birds(p, QRectF(w * 0.1, h * 0.35, w * 0.3, h * 0.12), 5, 207, QColor(40, 30, 70));
 }
 
-} // namespace content::art
+}  // namespace content::art

@@ -11,7 +11,7 @@ namespace content {
 namespace {
 
 struct Entry {
-    std::uint32_t rgb;                   // 0xRRGGBB
+    std::uint32_t rgb;  // 0xRRGGBB
     std::uint32_t count;
 };
 
@@ -77,7 +77,7 @@ std::vector<Rgb> MedianCut(std::vector<Entry> entries, int colours) {
                 best = score;
             }
         }
-        if (pick == boxes.size()) break;     // every box holds one colour
+        if (pick == boxes.size()) break;  // every box holds one colour
         Box box = boxes[pick];
         const int axis = box.longestAxis;
         auto first = entries.begin() + static_cast<std::ptrdiff_t>(box.begin);
@@ -129,19 +129,19 @@ public:
         cache_[key] = static_cast<std::int16_t>(best);
         return best;
     }
+
 private:
     const std::vector<Rgb>& palette_;
     std::vector<std::int16_t> cache_;
 };
 
 constexpr int kBayer8[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
-    {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
-    {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21},
+    {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
-} // namespace
+}  // namespace
 
 IndexedImage Quantize(std::span<const std::uint8_t> rgb, int width, int height, const QuantizeOptions& options) {
     if (width < 1 || height < 1) throw std::invalid_argument("quantize: empty picture");
@@ -172,9 +172,10 @@ IndexedImage Quantize(std::span<const std::uint8_t> rgb, int width, int height, 
 
     const int room = maxColours - static_cast<int>(out.palette.size());
     if (static_cast<int>(entries.size()) <= room) {
-        for (const Entry& e : entries) out.palette.push_back({static_cast<std::uint8_t>(Channel(e.rgb, 0)),
-                                                              static_cast<std::uint8_t>(Channel(e.rgb, 1)),
-                                                              static_cast<std::uint8_t>(Channel(e.rgb, 2))});
+        for (const Entry& e : entries)
+            out.palette.push_back({static_cast<std::uint8_t>(Channel(e.rgb, 0)),
+                                   static_cast<std::uint8_t>(Channel(e.rgb, 1)),
+                                   static_cast<std::uint8_t>(Channel(e.rgb, 2))});
     } else {
         for (const Rgb& c : MedianCut(std::move(entries), room)) out.palette.push_back(c);
     }
@@ -189,15 +190,16 @@ IndexedImage Quantize(std::span<const std::uint8_t> rgb, int width, int height, 
     for (int y = 0; y < height; ++y) {
         std::fill(errNext.begin(), errNext.end(), 0);
         for (int x = 0; x < width; ++x) {
-            const std::size_t p = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+            const std::size_t p =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
             const int r = rgb[3 * p], g = rgb[3 * p + 1], b = rgb[3 * p + 2];
             if (auto it = exact.find(Pack(r, g, b)); it != exact.end()) {
                 out.indices[p] = static_cast<std::uint8_t>(it->second);
-                continue;                // exact colours stay exact and pass no error on
+                continue;  // exact colours stay exact and pass no error on
             }
             int tr = r, tg = g, tb = b;
             if (options.dither == Dither::Ordered) {
-                const int t = (kBayer8[y & 7][x & 7] - 32) / 4;   // about +-8 levels
+                const int t = (kBayer8[y & 7][x & 7] - 32) / 4;  // about +-8 levels
                 tr += t;
                 tg += t;
                 tb += t;
@@ -241,4 +243,4 @@ std::vector<std::uint8_t> EncodeIndexed(const IndexedImage& image) {
     return EncodeGif(SingleFrame(image.width, image.height, image.palette, image.indices));
 }
 
-} // namespace content
+}  // namespace content

@@ -17,7 +17,7 @@ struct Registrar {
     Registrar() { RegisterClass<TImagePanel>("TImagePanel"); }
 } registrar;
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- TInsideImage
 
@@ -113,8 +113,8 @@ bool TImagePanel::PaintsOpaque() const {
     if (ComponentState() == csDesigning) return true;  // the designer paints the panel face
     if (!FImage || !FImage->Visible() || FImage->Stretch() || FImage->Center()) return false;
     const TGraphic* graphic = FImage->Picture()->Graphic();
-    return graphic && !graphic->Empty() && FImage->Left() <= 0 && FImage->Top() <= 0 &&
-           graphic->Width() >= Width() && graphic->Height() >= Height();
+    return graphic && !graphic->Empty() && FImage->Left() <= 0 && FImage->Top() <= 0 && graphic->Width() >= Width() &&
+           graphic->Height() >= Height();
 }
 
 void TImagePanel::ImageRefresh() { FImage->Repaint(); }
@@ -187,10 +187,14 @@ void TImagePanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
 // ---- stored layout
 
 bool TImagePanel::ReadProperty(std::string_view name, TReader& reader) {
-    if (name == "AutoSize") SetAutoSize(reader.ReadBoolean());
-    else if (name == "ControlType") SetControlType(static_cast<TControlType>(reader.ReadEnum(kControlTypes)));
-    else if (name == "DoMouseUp") SetDoMouseUp(reader.ReadBoolean());
-    else return TPanel::ReadProperty(name, reader);
+    if (name == "AutoSize")
+        SetAutoSize(reader.ReadBoolean());
+    else if (name == "ControlType")
+        SetControlType(static_cast<TControlType>(reader.ReadEnum(kControlTypes)));
+    else if (name == "DoMouseUp")
+        SetDoMouseUp(reader.ReadBoolean());
+    else
+        return TPanel::ReadProperty(name, reader);
     return true;
 }
 
@@ -264,4 +268,4 @@ void TImagePanel::WriteState(TWriter& writer) {
     }
 }
 
-} // namespace controls
+}  // namespace controls

@@ -62,8 +62,8 @@ public:
     // Repaints the inner image now.
     void ImageRefresh();
     // Block transfer into the picture's bitmap (nothing without one); Refresh repaints.
-    void BitBlt(int X, int Y, int Width, int Height, platform::HDC SourceDC, int XSrc, int YSrc,
-                std::uint32_t Rop, bool Refresh);
+    void BitBlt(int X, int Y, int Width, int Height, platform::HDC SourceDC, int XSrc, int YSrc, std::uint32_t Rop,
+                bool Refresh);
 
     bool Pressed() const { return FPressed; }
     bool Busy() const { return FBusy; }
@@ -112,4 +112,4 @@ private:
 // The message text of the Canvas failure.
 inline constexpr const char* SCanvasFailed = "Canvasの取得に失敗しました。";
 
-} // namespace controls
+}  // namespace controls

@@ -68,7 +68,7 @@ void Deflate(const std::uint8_t d, const TMemoryStream& data, TStream& dest) {
     deflateEnd(&z);
 }
 
-} // namespace
+}  // namespace
 
 void CompressImage(platform::TGraphic& graphic, TStream& dest) {
     TMemoryStream m;
@@ -129,4 +129,4 @@ void DecompressImage(platform::TGraphic& graphic, TStream& source) {
     graphic.LoadFromStream(m);
 }
 
-} // namespace controls
+}  // namespace controls

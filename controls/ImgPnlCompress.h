@@ -6,7 +6,7 @@
 namespace platform {
 class TGraphic;
 class TStream;
-}
+}  // namespace platform
 
 namespace controls {
 
@@ -31,4 +31,4 @@ void DecompressImage(platform::TGraphic& graphic, platform::TStream& source);
 void DeltaEncode(unsigned char* bytes, std::size_t size, unsigned d);
 void DeltaDecode(unsigned char* bytes, std::size_t size, unsigned d);
 
-} // namespace controls
+}  // namespace controls

@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::TBytesStream source({data, size});
     try {
         controls::DecompressImage(bitmap, source);
-    } catch (const platform::Exception&) {
-    }
+    } catch (const platform::Exception&) {}
     return 0;
 }

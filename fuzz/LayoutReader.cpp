@@ -19,15 +19,24 @@ public:
     const char* ClassName() const override { return "TFuzzItem"; }
 
     bool ReadProperty(std::string_view name, TReader& r) override {
-        if (name == "Count") count_ = r.ReadInt32();
-        else if (name == "Big") big_ = r.ReadInteger();
-        else if (name == "Flag") flag_ = r.ReadBoolean();
-        else if (name == "Text") text_ = r.ReadString();
-        else if (name == "Kind") kind_ = r.ReadEnum({{0, "fkOne"}, {1, "fkTwo"}});
-        else if (name == "Tags") tags_ = r.ReadSet();
-        else if (name == "OnPoke") r.ReadEvent(onPoke_);
-        else if (name == "Buddy") r.ReadReference([this](TComponent* c) { buddy_ = c; });
-        else return TComponent::ReadProperty(name, r);
+        if (name == "Count")
+            count_ = r.ReadInt32();
+        else if (name == "Big")
+            big_ = r.ReadInteger();
+        else if (name == "Flag")
+            flag_ = r.ReadBoolean();
+        else if (name == "Text")
+            text_ = r.ReadString();
+        else if (name == "Kind")
+            kind_ = r.ReadEnum({{0, "fkOne"}, {1, "fkTwo"}});
+        else if (name == "Tags")
+            tags_ = r.ReadSet();
+        else if (name == "OnPoke")
+            r.ReadEvent(onPoke_);
+        else if (name == "Buddy")
+            r.ReadReference([this](TComponent* c) { buddy_ = c; });
+        else
+            return TComponent::ReadProperty(name, r);
         return true;
     }
     void DefineProperties(TFiler& f) override {
@@ -50,11 +59,13 @@ private:
 
 class TFuzzRoot : public TFuzzItem {
 public:
-    TFuzzRoot() : TFuzzItem(nullptr) { Methods().Add<void(TObject*)>("Poke", [](TObject*) {}); }
+    TFuzzRoot() : TFuzzItem(nullptr) {
+        Methods().Add<void(TObject*)>("Poke", [](TObject*) {});
+    }
     const char* ClassName() const override { return "TFuzzRoot"; }
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RegisterClass<TFuzzItem>("TFuzzItem");
@@ -66,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ReadComponentRes(root, std::string_view(reinterpret_cast<const char*>(data), size));
         WriteComponentRes(root);
-    } catch (const Exception&) {
-    }
+    } catch (const Exception&) {}
     return 0;
 }

@@ -21,12 +21,14 @@ namespace {
 
 HDC DcOf(TBitmap& bitmap) { return bitmap.Canvas()->Handle(); }
 
-int Depth(HDC dc) { return platform::GetDeviceCaps(dc, platform::BITSPIXEL) * platform::GetDeviceCaps(dc, platform::PLANES); }
+int Depth(HDC dc) {
+    return platform::GetDeviceCaps(dc, platform::BITSPIXEL) * platform::GetDeviceCaps(dc, platform::PLANES);
+}
 
 // Rounds to the nearest integer, halves to even (the default floating-point rounding mode).
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- composition
 
@@ -78,9 +80,9 @@ void TGIFImage::EnsureScreen() {
     const bool covered =
         drawFrame1 && !frame1Transparent_ && frame1Rect_ == platform::Rect(0, 0, FScreenWidth, FScreenHeight);
     if (!covered)
-        std::memset(FScreenBuffer->ScanLine(FScreenBuffer->Height() - 1), 0,
-                    static_cast<std::size_t>(FScreenBuffer->RowStride()) *
-                        static_cast<std::size_t>(FScreenBuffer->Height()));
+        std::memset(
+            FScreenBuffer->ScanLine(FScreenBuffer->Height() - 1), 0,
+            static_cast<std::size_t>(FScreenBuffer->RowStride()) * static_cast<std::size_t>(FScreenBuffer->Height()));
     if (drawFrame1) {
         PaintFrame(frame1Rect_, *frame1Bitmap_, frame1Transparent_ ? frame1Mask_.get() : nullptr);
         DropFrame1Work();
@@ -103,7 +105,8 @@ void TGIFImage::PaintFrame(const TRect& r, TBitmap& bitmap, TBitmap* mask) {
         StretchDrawBitmap(*mask, buffer, r, platform::SRCAND);
         StretchDrawBitmap(bitmap, buffer, r, platform::SRCINVERT);
     } else {
-        if (FAnyTransparent) platform::PatBlt(DcOf(*FScreenMask), r.Left, r.Top, r.Width(), r.Height(), platform::BLACKNESS);
+        if (FAnyTransparent)
+            platform::PatBlt(DcOf(*FScreenMask), r.Left, r.Top, r.Width(), r.Height(), platform::BLACKNESS);
         StretchDrawBitmap(bitmap, buffer, r, platform::SRCCOPY);
     }
 }
@@ -136,18 +139,18 @@ void TGIFImage::DisposeFrame(int index) {
     TGIFFrame& f = *FFrames[static_cast<std::size_t>(index - 1)];
     const TRect r = platform::Bounds(f.Left, f.Top, f.Width, f.Height);
     switch (f.Disposal) {
-    case 2:
-        // Background: transparent, or black in a picture drawn without the mask. Black under
-        // white keeps the buffer black wherever the mask is white.
-        if (FAnyTransparent) platform::PatBlt(DcOf(*FScreenMask), r.Left, r.Top, r.Width(), r.Height(), platform::WHITENESS);
-        platform::PatBlt(DcOf(*FScreenBuffer), r.Left, r.Top, r.Width(), r.Height(), platform::BLACKNESS);
-        break;
-    case 3:
-        if (FAnyTransparent) StretchDrawBitmap(*f.SaveMask, DcOf(*FScreenMask), r, platform::SRCCOPY);
-        StretchDrawBitmap(*f.SaveBitmap, DcOf(*FScreenBuffer), r, platform::SRCCOPY);
-        break;
-    default:
-        break;
+        case 2:
+            // Background: transparent, or black in a picture drawn without the mask. Black under
+            // white keeps the buffer black wherever the mask is white.
+            if (FAnyTransparent)
+                platform::PatBlt(DcOf(*FScreenMask), r.Left, r.Top, r.Width(), r.Height(), platform::WHITENESS);
+            platform::PatBlt(DcOf(*FScreenBuffer), r.Left, r.Top, r.Width(), r.Height(), platform::BLACKNESS);
+            break;
+        case 3:
+            if (FAnyTransparent) StretchDrawBitmap(*f.SaveMask, DcOf(*FScreenMask), r, platform::SRCCOPY);
+            StretchDrawBitmap(*f.SaveBitmap, DcOf(*FScreenBuffer), r, platform::SRCCOPY);
+            break;
+        default: break;
     }
 }
 
@@ -308,7 +311,8 @@ void TGIFImage::Repaint() {
     }
     if (!ControlStyle().Contains(platform::csOpaque)) parent->EraseBackground(drawDc);
     parent->PaintHandler(drawDc);
-    if (buffer) platform::BitBlt(screenDc, r.Left, r.Top, r.Width(), r.Height(), drawDc, r.Left, r.Top, platform::SRCCOPY);
+    if (buffer)
+        platform::BitBlt(screenDc, r.Left, r.Top, r.Width(), r.Height(), drawDc, r.Left, r.Top, platform::SRCCOPY);
 }
 
 platform::HPALETTE TGIFImage::GetPalette() const {
@@ -447,4 +451,4 @@ void TGIFImage::SetGIFVisible(bool value) {
     Invalidate();
 }
 
-} // namespace gif
+}  // namespace gif

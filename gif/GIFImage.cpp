@@ -23,10 +23,13 @@ namespace {
 
 const bool kRegistered = (platform::RegisterClass<TGIFImage>("TGIFImage"), true);
 
-const std::vector<platform::TEnumName> kPriorities = {
-    {platform::tpIdle, "tpIdle"},       {platform::tpLowest, "tpLowest"},   {platform::tpLower, "tpLower"},
-    {platform::tpNormal, "tpNormal"},   {platform::tpHigher, "tpHigher"},   {platform::tpHighest, "tpHighest"},
-    {platform::tpTimeCritical, "tpTimeCritical"}};
+const std::vector<platform::TEnumName> kPriorities = {{platform::tpIdle, "tpIdle"},
+                                                      {platform::tpLowest, "tpLowest"},
+                                                      {platform::tpLower, "tpLower"},
+                                                      {platform::tpNormal, "tpNormal"},
+                                                      {platform::tpHigher, "tpHigher"},
+                                                      {platform::tpHighest, "tpHighest"},
+                                                      {platform::tpTimeCritical, "tpTimeCritical"}};
 
 int Le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 
@@ -50,7 +53,7 @@ void Skip(TMemoryStream& s, std::size_t count) {
     s.SetPosition(std::min(size, s.Position() + static_cast<std::int64_t>(count)));
 }
 
-} // namespace
+}  // namespace
 
 // ---- TGIFFrame ----
 
@@ -184,7 +187,8 @@ void TGIFImage::Progress() {
     if (!OnProgress) return;
     const std::int64_t pos = FWorkStream.Position();
     const std::int64_t size = FWorkStream.Size();
-    const int percent = size > 0 ? static_cast<int>(std::nearbyint(100.0 * static_cast<double>(pos) / static_cast<double>(size))) : 0;
+    const int percent =
+        size > 0 ? static_cast<int>(std::nearbyint(100.0 * static_cast<double>(pos) / static_cast<double>(size))) : 0;
     OnProgress(this, static_cast<int>(pos), static_cast<int>(size), percent, FKeepOnProcessing);
     if (!FKeepOnProcessing) {
         FLastError = geAborted;
@@ -204,8 +208,10 @@ bool TGIFImage::ParseStream() {
     FLastError = geInvalidData;
     // A load that succeeds draws the screen anew and one that fails resets it, so the last
     // load's frame 1 need not be drawn; a progress handler, though, may look at the screen.
-    if (OnProgress) EnsureScreen();
-    else DropFrame1Work();
+    if (OnProgress)
+        EnsureScreen();
+    else
+        DropFrame1Work();
     ClearFrames(true);
     // Former frames not taken over are freed when the load ends, whatever way it ends.
     struct DropPoolOnExit {
@@ -251,36 +257,36 @@ bool TGIFImage::ParseStream() {
         ws.Read(intro, 2);  // a short read at the very end keeps the old second byte
         if (intro[0] == 0x21) {
             switch (intro[1]) {
-            case 0x01: {  // plain text: its header block, then its text sub-blocks
-                Skip(ws, ReadLength(ws));
-                SkipSubBlocks(ws);
-                break;
-            }
-            case 0xF9:  // graphic control: the record as read, its block size unchecked
-                ws.Read(control, 6);
-                break;
-            case 0xFE:  // comment
-                SkipSubBlocks(ws);
-                break;
-            case 0xFF: {  // application: identifier and authentication code, then data
-                std::uint8_t id[256] = {};
-                ws.Read(id, ReadLength(ws));
-                std::uint8_t n = ReadLength(ws);
-                if (std::memcmp(id, "NETSCAPE", 8) == 0 && std::memcmp(id + 8, "2.0", 3) == 0) {
-                    std::uint8_t block[256] = {};
-                    ws.Read(block, n);
-                    FLoopCount = Le16(block + 1);
-                    n = ReadLength(ws);
-                }
-                if (n != 0) {
-                    Skip(ws, n);
+                case 0x01: {  // plain text: its header block, then its text sub-blocks
+                    Skip(ws, ReadLength(ws));
                     SkipSubBlocks(ws);
+                    break;
                 }
-                break;
-            }
-            default:  // unknown extension: its sub-blocks are skipped like a comment's
-                SkipSubBlocks(ws);
-                break;
+                case 0xF9:  // graphic control: the record as read, its block size unchecked
+                    ws.Read(control, 6);
+                    break;
+                case 0xFE:  // comment
+                    SkipSubBlocks(ws);
+                    break;
+                case 0xFF: {  // application: identifier and authentication code, then data
+                    std::uint8_t id[256] = {};
+                    ws.Read(id, ReadLength(ws));
+                    std::uint8_t n = ReadLength(ws);
+                    if (std::memcmp(id, "NETSCAPE", 8) == 0 && std::memcmp(id + 8, "2.0", 3) == 0) {
+                        std::uint8_t block[256] = {};
+                        ws.Read(block, n);
+                        FLoopCount = Le16(block + 1);
+                        n = ReadLength(ws);
+                    }
+                    if (n != 0) {
+                        Skip(ws, n);
+                        SkipSubBlocks(ws);
+                    }
+                    break;
+                }
+                default:  // unknown extension: its sub-blocks are skipped like a comment's
+                    SkipSubBlocks(ws);
+                    break;
             }
         } else if (intro[0] == 0x2C) {
             ws.Seek(-2, platform::SeekOrigin::Current);
@@ -385,8 +391,10 @@ std::unique_ptr<TGIFFrame> TGIFImage::TakeFrame() {
     f.OwnPalette = f.Interlaced = f.Transparent = false;
     f.TransparentIndex = 0;
     f.Palette = nullptr;
-    if (f.Bitmap) f.Bitmap->ResetState();
-    else f.Bitmap = std::make_unique<TBitmap>();
+    if (f.Bitmap)
+        f.Bitmap->ResetState();
+    else
+        f.Bitmap = std::make_unique<TBitmap>();
     if (f.Mask) f.Mask->ResetState();
     f.SaveBitmap.reset();
     f.SaveMask.reset();
@@ -476,7 +484,7 @@ bool TGIFImage::ReadImageBlock(TGIFFrame& frame, TMemoryStream& stream, const st
 }
 
 std::span<std::uint8_t> TGIFImage::BuildFrameBitmap(TBitmap& target, int width, int height, int bitsPerPixel,
-                                                     const std::uint8_t* palette, int count) {
+                                                    const std::uint8_t* palette, int count) {
     // The same bitmap as a bottom-up BMP with this colour table would give, made in one
     // allocation from a prototype of the format and table; the decoder writes every byte.
     const TBitmap* model;
@@ -561,25 +569,44 @@ void TGIFImage::Loaded() {
 }
 
 bool TGIFImage::ReadProperty(std::string_view name, platform::TReader& r) {
-    if (name == "Animate") SetAnimate(r.ReadBoolean());
-    else if (name == "AutoSize") SetAutoSize(r.ReadBoolean());
-    else if (name == "Center") SetCenter(r.ReadBoolean());
-    else if (name == "DoubleBuffered") SetDoubleBuffered(r.ReadBoolean());
-    else if (name == "FirstImageOnly") SetFirstImageOnly(r.ReadBoolean());
-    else if (name == "Loop") SetLoop(r.ReadBoolean());
-    else if (name == "Opaque") SetOpaque(r.ReadBoolean());
-    else if (name == "Speed") SetSpeed(r.ReadInt32());
-    else if (name == "Stretch") SetStretch(r.ReadBoolean());
-    else if (name == "StretchRatio") SetStretchRatio(r.ReadBoolean());
-    else if (name == "Tile") SetTile(r.ReadBoolean());
-    else if (name == "Threaded") SetThreaded(r.ReadBoolean());
-    else if (name == "ThreadPriority") SetThreadPriority(static_cast<platform::TThreadPriority>(r.ReadEnum(kPriorities)));
-    else if (name == "Visible") SetGIFVisible(r.ReadBoolean());
-    else if (name == "OnChanging") r.ReadEvent(OnChanging);
-    else if (name == "OnChange") r.ReadEvent(OnChange);
-    else if (name == "OnProgress") r.ReadEvent(OnProgress);
-    else if (name == "OnWrapAnimation") r.ReadEvent(OnWrapAnimation);
-    else return TGIFImageBase::ReadProperty(name, r);
+    if (name == "Animate")
+        SetAnimate(r.ReadBoolean());
+    else if (name == "AutoSize")
+        SetAutoSize(r.ReadBoolean());
+    else if (name == "Center")
+        SetCenter(r.ReadBoolean());
+    else if (name == "DoubleBuffered")
+        SetDoubleBuffered(r.ReadBoolean());
+    else if (name == "FirstImageOnly")
+        SetFirstImageOnly(r.ReadBoolean());
+    else if (name == "Loop")
+        SetLoop(r.ReadBoolean());
+    else if (name == "Opaque")
+        SetOpaque(r.ReadBoolean());
+    else if (name == "Speed")
+        SetSpeed(r.ReadInt32());
+    else if (name == "Stretch")
+        SetStretch(r.ReadBoolean());
+    else if (name == "StretchRatio")
+        SetStretchRatio(r.ReadBoolean());
+    else if (name == "Tile")
+        SetTile(r.ReadBoolean());
+    else if (name == "Threaded")
+        SetThreaded(r.ReadBoolean());
+    else if (name == "ThreadPriority")
+        SetThreadPriority(static_cast<platform::TThreadPriority>(r.ReadEnum(kPriorities)));
+    else if (name == "Visible")
+        SetGIFVisible(r.ReadBoolean());
+    else if (name == "OnChanging")
+        r.ReadEvent(OnChanging);
+    else if (name == "OnChange")
+        r.ReadEvent(OnChange);
+    else if (name == "OnProgress")
+        r.ReadEvent(OnProgress);
+    else if (name == "OnWrapAnimation")
+        r.ReadEvent(OnWrapAnimation);
+    else
+        return TGIFImageBase::ReadProperty(name, r);
     return true;
 }
 
@@ -605,4 +632,4 @@ void TGIFImage::WriteProperties(platform::TWriter& w) {
     w.WriteEvent("OnWrapAnimation", OnWrapAnimation);
 }
 
-} // namespace gif
+}  // namespace gif

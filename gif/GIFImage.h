@@ -27,12 +27,12 @@ using TGIFImageBase = platform::TGraphicControl;
 enum TGIFVersion { gvGIF87a, gvGIF89a };
 
 // LastError values.
-inline constexpr std::uint8_t geNone = 0;         // success
-inline constexpr std::uint8_t geAborted = 1;      // an OnProgress handler stopped the load
-inline constexpr std::uint8_t geEmptyStream = 2;  // the stream had no bytes
-inline constexpr std::uint8_t geInvalidData = 3;  // not a loadable GIF, or reading failed
-inline constexpr std::uint8_t geFrameRange = 5;   // a frame number outside 1..FrameCount
-inline constexpr std::uint8_t geFileNotFound = 7; // LoadFromFile of a missing name
+inline constexpr std::uint8_t geNone = 0;          // success
+inline constexpr std::uint8_t geAborted = 1;       // an OnProgress handler stopped the load
+inline constexpr std::uint8_t geEmptyStream = 2;   // the stream had no bytes
+inline constexpr std::uint8_t geInvalidData = 3;   // not a loadable GIF, or reading failed
+inline constexpr std::uint8_t geFrameRange = 5;    // a frame number outside 1..FrameCount
+inline constexpr std::uint8_t geFileNotFound = 7;  // LoadFromFile of a missing name
 
 // Limits on what a file may make the component allocate. A frame larger than kMaxFramePixels,
 // frames adding up to more than kMaxTotalFramePixels, or a logical screen larger than
@@ -290,7 +290,7 @@ private:
     std::uint8_t FLastError = geNone;
     bool FRepainting = false;
     bool FNeedsStretch = false;
-    components::TTimerEx* FTimer = nullptr;  // owned through the component tree, freed first
+    components::TTimerEx* FTimer = nullptr;             // owned through the component tree, freed first
     std::unique_ptr<platform::TBitmap> repaintBuffer_;  // Repaint's off-screen bitmap, kept between steps
 
     std::size_t totalFramePixels_ = 0;
@@ -313,4 +313,4 @@ private:
     std::array<std::uint8_t, 768> prototypePalette_{};  // kept between frames and loads for its buffers
 };
 
-} // namespace gif
+}  // namespace gif

@@ -50,7 +50,7 @@ inline void CopyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t l
     }
 }
 
-} // namespace
+}  // namespace
 
 struct LzwDecoder::State {
     // String table. prefix/suffix follow the classic layout (entries below the clear code hold
@@ -64,12 +64,12 @@ struct LzwDecoder::State {
     int dirtyHigh = 0;      // prefix/suffix entries at or above this are 0
     int literalsValid = 0;  // entries below this hold their literal values in all four tables
 
-    std::vector<std::uint8_t> data;         // sub-block bytes joined, plus 8 zero bytes
-    std::vector<std::uint32_t> blockData;   // per sub-block: data bytes up to its end
-    std::vector<std::uint32_t> blockSource; // per sub-block: source offset after it
-    std::vector<std::uint8_t> lin;          // pixels in decode order, width per row, plus slack
-    std::vector<std::uint32_t> rowOf;       // decode row -> image row
-    std::vector<std::uint32_t> wide;        // decode positions whose index was 256 or more
+    std::vector<std::uint8_t> data;          // sub-block bytes joined, plus 8 zero bytes
+    std::vector<std::uint32_t> blockData;    // per sub-block: data bytes up to its end
+    std::vector<std::uint32_t> blockSource;  // per sub-block: source offset after it
+    std::vector<std::uint8_t> lin;           // pixels in decode order, width per row, plus slack
+    std::vector<std::uint32_t> rowOf;        // decode row -> image row
+    std::vector<std::uint32_t> wide;         // decode positions whose index was 256 or more
 
     State() {
         std::memset(prefix, 0, sizeof prefix);
@@ -94,8 +94,7 @@ namespace {
 // One image's decoding run; all per-image state lives here, the tables in LzwDecoder::State.
 class Run {
 public:
-    Run(LzwDecoder::State& s, const LzwImage& image, LzwProgress* progress)
-        : s_(s), img_(image), progress_(progress) {}
+    Run(LzwDecoder::State& s, const LzwImage& image, LzwProgress* progress) : s_(s), img_(image), progress_(progress) {}
 
     LzwResult Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask);
 
@@ -152,16 +151,16 @@ private:
     int minSize_ = 0, clear_ = 0, end_ = 0, next_ = 0, limit_ = 0, width_ = 0;
     int prev_ = 0;
     std::uint32_t firstIndex_ = 0;
-    bool slow_ = false;       // the string-walking decoder is in charge until the next clear
-    bool alwaysSlow_ = false; // wide indices with a mask: copies could not tell them apart
-    int pending_ = -1;        // a code FastLoop read and left to Decode
+    bool slow_ = false;        // the string-walking decoder is in charge until the next clear
+    bool alwaysSlow_ = false;  // wide indices with a mask: copies could not tell them apart
+    int pending_ = -1;         // a code FastLoop read and left to Decode
 
     std::uint8_t* out_ = nullptr;
     std::size_t n_ = 0, total_ = 0, lastStart_ = 0;
 
     bool wantProgress_ = false;
-    std::size_t progressAt_ = 0;  // decode position whose reaching completes the next report row
-    std::size_t progressRow_ = 0; // its decode row
+    std::size_t progressAt_ = 0;   // decode position whose reaching completes the next report row
+    std::size_t progressRow_ = 0;  // its decode row
     unsigned rowMask_ = 0;
 };
 
@@ -482,7 +481,8 @@ void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
             if (placed < 32) bits &= (std::uint32_t{1} << placed) - 1;
             placed = placed > 32 ? placed - 32 : 0;
             const std::uint32_t out = ReverseBitsInBytes(bits);
-            for (int j = 0; j < 4; ++j) dst[x / 8 + static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(out >> 8 * j);
+            for (int j = 0; j < 4; ++j)
+                dst[x / 8 + static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(out >> 8 * j);
         }
     }
     // Indices of 256 and above were stored by their low byte, but the mask compares the whole index.
@@ -543,7 +543,7 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
     return result;
 }
 
-} // namespace
+}  // namespace
 
 LzwResult LzwDecoder::Decode(std::span<const std::uint8_t> source, const LzwImage& image,
                              std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask, LzwProgress* progress) {
@@ -554,4 +554,4 @@ LzwResult LzwDecoder::Decode(std::span<const std::uint8_t> source, const LzwImag
     return run.Go(source, pixels, mask);
 }
 
-} // namespace gif
+}  // namespace gif

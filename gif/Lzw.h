@@ -11,7 +11,7 @@ struct LzwImage {
     int width = 0;   // > 0
     int height = 0;  // > 0
     bool interlaced = false;
-    bool transparent = false;       // also produce the mask
+    bool transparent = false;  // also produce the mask
     std::uint8_t transparentIndex = 0;
 };
 
@@ -63,4 +63,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-} // namespace gif
+}  // namespace gif

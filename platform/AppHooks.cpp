@@ -11,7 +11,7 @@ TExceptionHandler& Handler() {
     static TExceptionHandler handler;
     return handler;
 }
-} // namespace
+}  // namespace
 
 void SetApplicationExceptionHandler(TExceptionHandler handler) { Handler() = std::move(handler); }
 
@@ -29,4 +29,4 @@ void HandleApplicationException(TObject* sender) {
     }
 }
 
-} // namespace platform
+}  // namespace platform

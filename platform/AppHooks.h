@@ -14,4 +14,4 @@ void SetApplicationExceptionHandler(TExceptionHandler handler);
 // Hands the exception being handled (call from a catch block) to the installed handler.
 void HandleApplicationException(TObject* sender);
 
-} // namespace platform
+}  // namespace platform

@@ -48,4 +48,4 @@ void Backend::RunOnUiThread(const std::function<void()>& fn) {
     if (error) std::rethrow_exception(error);
 }
 
-} // namespace platform
+}  // namespace platform

@@ -13,9 +13,7 @@ class TBitmap;
 enum class MouseAction { Down, Move, Up, DoubleClick, Leave };
 enum class MouseButton { Left, Right, Middle };
 // Bits of the shift state as the backend reports them.
-enum ShiftBits : unsigned {
-    kShift = 1, kAlt = 2, kCtrl = 4, kLeft = 8, kRight = 16, kMiddle = 32, kDouble = 64
-};
+enum ShiftBits : unsigned { kShift = 1, kAlt = 2, kCtrl = 4, kLeft = 8, kRight = 16, kMiddle = 32, kDouble = 64 };
 enum class CursorShape { Arrow, HandPoint };
 
 // The held-button bit of a button.
@@ -104,4 +102,4 @@ bool HasBackend();
 // Installs backend (not owned) and returns the previous one.
 Backend* SetBackend(Backend* backend);
 
-} // namespace platform
+}  // namespace platform

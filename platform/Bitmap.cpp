@@ -100,16 +100,18 @@ struct TrailingAllocator {
     TrailingAllocator(const TrailingAllocator<U>& o) : extraBytes(o.extraBytes), extra(o.extra) {}
     static std::size_t Head(std::size_t n) { return (n * sizeof(T) + 15) & ~std::size_t{15}; }
     T* allocate(std::size_t n) {
-        auto* p = static_cast<std::uint8_t*>(::operator new(Head(n) + extraBytes, std::align_val_t{16}));
+        auto* p = static_cast<std::uint8_t*>(::operator new (Head(n) + extraBytes, std::align_val_t{16}));
         *extra = p + Head(n);
         return reinterpret_cast<T*>(p);
     }
-    void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{16}); }
+    void deallocate(T* p, std::size_t) { ::operator delete (p, std::align_val_t{16}); }
     template <class U>
-    bool operator==(const TrailingAllocator<U>& o) const { return extra == o.extra; }
+    bool operator==(const TrailingAllocator<U>& o) const {
+        return extra == o.extra;
+    }
 };
 
-} // namespace
+}  // namespace
 
 struct TBitmap::Image {
     int width = 0;
@@ -137,30 +139,28 @@ namespace {
 
 int BppOf(TPixelFormat format) {
     switch (format) {
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
-    case pf15bit:
-    case pf16bit: return 16;
-    case pf24bit: return 24;
-    default: return 32;
+        case pf1bit: return 1;
+        case pf4bit: return 4;
+        case pf8bit: return 8;
+        case pf15bit:
+        case pf16bit: return 16;
+        case pf24bit: return 24;
+        default: return 32;
     }
 }
 
 TPixelFormat FormatOfBpp(int bpp) {
     switch (bpp) {
-    case 1: return pf1bit;
-    case 4: return pf4bit;
-    case 8: return pf8bit;
-    case 16: return pf15bit;
-    case 24: return pf24bit;
-    default: return pf32bit;
+        case 1: return pf1bit;
+        case 4: return pf4bit;
+        case 8: return pf8bit;
+        case 16: return pf15bit;
+        case 24: return pf24bit;
+        default: return pf32bit;
     }
 }
 
-std::size_t StrideOf(std::int64_t width, int bpp) {
-    return static_cast<std::size_t>((width * bpp + 31) / 32 * 4);
-}
+std::size_t StrideOf(std::int64_t width, int bpp) { return static_cast<std::size_t>((width * bpp + 31) / 32 * 4); }
 
 // Checks a size request against the caps; returns the pixel array's byte count.
 std::size_t CheckedBytes(std::int64_t width, std::int64_t height, int bpp) {
@@ -198,11 +198,11 @@ std::vector<TRGBQuad> Colour256Table() {
 }
 
 bool IsBlackWhite(const std::vector<TRGBQuad>& t) {
-    return t.size() == 2 && t[0].rgbRed == 0 && t[0].rgbGreen == 0 && t[0].rgbBlue == 0 &&
-           t[1].rgbRed == 255 && t[1].rgbGreen == 255 && t[1].rgbBlue == 255;
+    return t.size() == 2 && t[0].rgbRed == 0 && t[0].rgbGreen == 0 && t[0].rgbBlue == 0 && t[1].rgbRed == 255 &&
+           t[1].rgbGreen == 255 && t[1].rgbBlue == 255;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 // Every new bitmap starts out sharing this one; a change unshares or replaces it.
@@ -210,7 +210,7 @@ const std::shared_ptr<TBitmap::Image>& EmptyImage() {
     static const auto empty = std::make_shared<TBitmap::Image>();
     return empty;
 }
-} // namespace
+}  // namespace
 
 TBitmap::TBitmap() : image_(EmptyImage()) {}
 TBitmap::~TBitmap() = default;
@@ -245,8 +245,7 @@ void TBitmap::SetSize(int width, int height) {
         std::memcpy(to, from, keepBytes);
         // A partial last byte may carry pixels beyond the new width: clear them.
         const int usedBits = static_cast<int>((std::size_t(width) * old.bpp) % 8);
-        if (width < old.width && usedBits)
-            to[keepBytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> usedBits);
+        if (width < old.width && usedBits) to[keepBytes - 1] &= static_cast<std::uint8_t>(0xFF00u >> usedBits);
     }
     image_ = std::move(img);
     Changed();
@@ -473,7 +472,7 @@ struct Channel {
     }
 };
 
-} // namespace
+}  // namespace
 
 void TBitmap::LoadFromStream(TStream& stream) {
     const std::int64_t start = stream.Position();
@@ -654,9 +653,7 @@ void TBitmap::SaveToStream(TStream& stream) {
 TCanvas::TCanvas(TBitmap* target) : dc_(target) {}
 TCanvas::~TCanvas() = default;
 
-void TCanvas::FillRect(const TRect& rect) {
-    PatBlt(&dc_, rect.Left, rect.Top, rect.Width(), rect.Height(), PATCOPY);
-}
+void TCanvas::FillRect(const TRect& rect) { PatBlt(&dc_, rect.Left, rect.Top, rect.Width(), rect.Height(), PATCOPY); }
 
 void TCanvas::Draw(int x, int y, TGraphic& graphic) {
     graphic.Draw(*this, Bounds(x, y, graphic.Width(), graphic.Height()));
@@ -679,7 +676,7 @@ bool TargetPoint(const TDeviceContext& dc, int x, int y, int& tx, int& ty) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TColor TCanvas::Pixel(int x, int y) {
     int tx, ty;
@@ -711,7 +708,7 @@ std::map<std::string, TGraphicFactory>& GraphicClasses() {
     return classes;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterGraphicClass(const std::string& className, TGraphicFactory factory) {
     GraphicClasses()[className] = factory;
@@ -779,4 +776,4 @@ void TPicture::Adopt(std::unique_ptr<TGraphic> graphic) {
     Changed();
 }
 
-} // namespace platform
+}  // namespace platform

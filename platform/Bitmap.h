@@ -177,4 +177,4 @@ private:
 using TGraphicFactory = std::unique_ptr<TGraphic> (*)();
 void RegisterGraphicClass(const std::string& className, TGraphicFactory factory);
 
-} // namespace platform
+}  // namespace platform

@@ -133,4 +133,4 @@ void TComponent::GetChildren(const std::function<void(TComponent*)>& proc, TComp
         if (!c->HasParent()) proc(c.get());
 }
 
-} // namespace platform
+}  // namespace platform

@@ -175,4 +175,4 @@ private:
     TMethodTable methods_;
 };
 
-} // namespace platform
+}  // namespace platform

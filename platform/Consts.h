@@ -19,4 +19,4 @@ inline constexpr const char* SInvalidPropertyValue = "Invalid property value";
 inline constexpr const char* SUnknownProperty = "Property %s does not exist";
 inline constexpr const char* SMCIDeviceError = "MCI device error: %s";
 
-} // namespace platform::consts
+}  // namespace platform::consts

@@ -22,8 +22,8 @@ std::vector<TControlRef*>& Refs() {
 
 bool PtIn(const TRect& r, TPoint p) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
 
-const std::vector<TEnumName> kAlignNames = {{alNone, "alNone"},   {alTop, "alTop"},     {alBottom, "alBottom"},
-                                            {alLeft, "alLeft"},   {alRight, "alRight"}, {alClient, "alClient"}};
+const std::vector<TEnumName> kAlignNames = {{alNone, "alNone"}, {alTop, "alTop"},     {alBottom, "alBottom"},
+                                            {alLeft, "alLeft"}, {alRight, "alRight"}, {alClient, "alClient"}};
 const std::vector<TEnumName> kCursorNames = {
     {crDefault, "crDefault"}, {crArrow, "crArrow"}, {crHandPoint, "crHandPoint"}};
 const std::vector<TEnumName> kBevelNames = {
@@ -33,12 +33,16 @@ const std::vector<TEnumName> kColorNames = {{static_cast<int>(clBlack), "clBlack
                                             {static_cast<int>(clWhite), "clWhite"},
                                             {static_cast<int>(clBtnFace), "clBtnFace"},
                                             {static_cast<int>(clBtnShadow), "clBtnShadow"}};
-const std::vector<TEnumName> kColorReadNames = {
-    {static_cast<int>(clBlack), "clBlack"},       {static_cast<int>(clWhite), "clWhite"},
-    {static_cast<int>(clWindow), "clWindow"},     {static_cast<int>(clBtnFace), "clBtnFace"},
-    {static_cast<int>(clBtnShadow), "clBtnShadow"}, {static_cast<int>(RGB(0xC0, 0xC0, 0xC0)), "clSilver"},
-    {static_cast<int>(RGB(0x80, 0x80, 0x80)), "clGray"}, {static_cast<int>(RGB(0xFF, 0, 0)), "clRed"},
-    {static_cast<int>(RGB(0, 0x80, 0)), "clGreen"}, {static_cast<int>(RGB(0, 0, 0xFF)), "clBlue"}};
+const std::vector<TEnumName> kColorReadNames = {{static_cast<int>(clBlack), "clBlack"},
+                                                {static_cast<int>(clWhite), "clWhite"},
+                                                {static_cast<int>(clWindow), "clWindow"},
+                                                {static_cast<int>(clBtnFace), "clBtnFace"},
+                                                {static_cast<int>(clBtnShadow), "clBtnShadow"},
+                                                {static_cast<int>(RGB(0xC0, 0xC0, 0xC0)), "clSilver"},
+                                                {static_cast<int>(RGB(0x80, 0x80, 0x80)), "clGray"},
+                                                {static_cast<int>(RGB(0xFF, 0, 0)), "clRed"},
+                                                {static_cast<int>(RGB(0, 0x80, 0)), "clGreen"},
+                                                {static_cast<int>(RGB(0, 0, 0xFF)), "clBlue"}};
 
 TColor ReadColor(TReader& reader) {
     try {
@@ -64,7 +68,7 @@ struct FlagScope {
     ~FlagScope() { flag = false; }
 };
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- references and capture
 
@@ -268,22 +272,38 @@ void TControl::PaintOn(HDC dc) {
 void TControl::PaintMessage(HDC dc) { PaintOn(dc); }
 
 bool TControl::ReadProperty(std::string_view name, TReader& reader) {
-    if (name == "Left") SetLeft(reader.ReadInt32());
-    else if (name == "Top") SetTop(reader.ReadInt32());
-    else if (name == "Width") SetWidth(reader.ReadInt32());
-    else if (name == "Height") SetHeight(reader.ReadInt32());
-    else if (name == "Visible") SetVisible(reader.ReadBoolean());
-    else if (name == "Enabled") SetEnabled(reader.ReadBoolean());
-    else if (name == "Color") SetColor(ReadColor(reader));
-    else if (name == "Cursor") SetCursor(static_cast<TCursor>(reader.ReadEnum(kCursorNames)));
-    else if (name == "Align") SetAlign(static_cast<TAlign>(reader.ReadEnum(kAlignNames)));
-    else if (name == "OnClick") reader.ReadEvent(OnClick);
-    else if (name == "OnDblClick") reader.ReadEvent(OnDblClick);
-    else if (name == "OnResize") reader.ReadEvent(OnResize);
-    else if (name == "OnMouseDown") reader.ReadEvent(OnMouseDown);
-    else if (name == "OnMouseMove") reader.ReadEvent(OnMouseMove);
-    else if (name == "OnMouseUp") reader.ReadEvent(OnMouseUp);
-    else return TComponent::ReadProperty(name, reader);
+    if (name == "Left")
+        SetLeft(reader.ReadInt32());
+    else if (name == "Top")
+        SetTop(reader.ReadInt32());
+    else if (name == "Width")
+        SetWidth(reader.ReadInt32());
+    else if (name == "Height")
+        SetHeight(reader.ReadInt32());
+    else if (name == "Visible")
+        SetVisible(reader.ReadBoolean());
+    else if (name == "Enabled")
+        SetEnabled(reader.ReadBoolean());
+    else if (name == "Color")
+        SetColor(ReadColor(reader));
+    else if (name == "Cursor")
+        SetCursor(static_cast<TCursor>(reader.ReadEnum(kCursorNames)));
+    else if (name == "Align")
+        SetAlign(static_cast<TAlign>(reader.ReadEnum(kAlignNames)));
+    else if (name == "OnClick")
+        reader.ReadEvent(OnClick);
+    else if (name == "OnDblClick")
+        reader.ReadEvent(OnDblClick);
+    else if (name == "OnResize")
+        reader.ReadEvent(OnResize);
+    else if (name == "OnMouseDown")
+        reader.ReadEvent(OnMouseDown);
+    else if (name == "OnMouseMove")
+        reader.ReadEvent(OnMouseMove);
+    else if (name == "OnMouseUp")
+        reader.ReadEvent(OnMouseUp);
+    else
+        return TComponent::ReadProperty(name, reader);
     return true;
 }
 
@@ -502,11 +522,16 @@ void TPanel::Paint() {
 }
 
 bool TPanel::ReadProperty(std::string_view name, TReader& reader) {
-    if (name == "Caption") SetCaption(reader.ReadString());
-    else if (name == "BevelOuter") SetBevelOuter(static_cast<TBevelCut>(reader.ReadEnum(kBevelNames)));
-    else if (name == "BevelInner") SetBevelInner(static_cast<TBevelCut>(reader.ReadEnum(kBevelNames)));
-    else if (name == "BevelWidth") SetBevelWidth(reader.ReadInt32());
-    else return TCustomControl::ReadProperty(name, reader);
+    if (name == "Caption")
+        SetCaption(reader.ReadString());
+    else if (name == "BevelOuter")
+        SetBevelOuter(static_cast<TBevelCut>(reader.ReadEnum(kBevelNames)));
+    else if (name == "BevelInner")
+        SetBevelInner(static_cast<TBevelCut>(reader.ReadEnum(kBevelNames)));
+    else if (name == "BevelWidth")
+        SetBevelWidth(reader.ReadInt32());
+    else
+        return TCustomControl::ReadProperty(name, reader);
     return true;
 }
 
@@ -587,10 +612,14 @@ void TImage::PictureChanged(TObject* /*Sender*/) {
 }
 
 bool TImage::ReadProperty(std::string_view name, TReader& reader) {
-    if (name == "AutoSize") SetAutoSize(reader.ReadBoolean());
-    else if (name == "Stretch") SetStretch(reader.ReadBoolean());
-    else if (name == "Center") SetCenter(reader.ReadBoolean());
-    else return TGraphicControl::ReadProperty(name, reader);
+    if (name == "AutoSize")
+        SetAutoSize(reader.ReadBoolean());
+    else if (name == "Stretch")
+        SetStretch(reader.ReadBoolean());
+    else if (name == "Center")
+        SetCenter(reader.ReadBoolean());
+    else
+        return TGraphicControl::ReadProperty(name, reader);
     return true;
 }
 
@@ -642,6 +671,6 @@ struct Registrar {
         RegisterClass<TImage>("TImage");
     }
 } registrar;
-} // namespace
+}  // namespace
 
-} // namespace platform
+}  // namespace platform

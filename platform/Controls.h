@@ -32,7 +32,13 @@ enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 // csOpaque: the control covers its client area whole; the parent's background behind it is
 //           not needed (it is still painted first: rendering goes to an off-screen surface).
 enum TControlStyleItem {
-    csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque, csReplicatable, csSetCaption
+    csAcceptsControls,
+    csCaptureMouse,
+    csClickEvents,
+    csDoubleClicks,
+    csOpaque,
+    csReplicatable,
+    csSetCaption
 };
 using TControlStyle = TSet<TControlStyleItem>;
 
@@ -175,7 +181,7 @@ private:
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
     bool enabled_ = true;
-    bool clicked_ = false;       // a left press that may become a click
+    bool clicked_ = false;  // a left press that may become a click
     bool painting_ = false;
     bool resizePending_ = false;  // bounds changed while loading
     TColor color_ = clWindow;
@@ -369,4 +375,4 @@ private:
     TDeviceContext dc_;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -4,4 +4,4 @@ namespace platform {
 
 void Abort() { throw EAbort(); }
 
-} // namespace platform
+}  // namespace platform

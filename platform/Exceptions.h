@@ -15,10 +15,10 @@ private:
     std::string message_;
 };
 
-#define ORV_EXCEPTION(Name, Base)       \
-    class Name : public Base {          \
-    public:                             \
-        using Base::Base;               \
+#define ORV_EXCEPTION(Name, Base) \
+    class Name : public Base {    \
+    public:                       \
+        using Base::Base;         \
     }
 
 ORV_EXCEPTION(EStreamError, Exception);
@@ -49,4 +49,4 @@ public:
 // Raises EAbort.
 [[noreturn]] void Abort();
 
-} // namespace platform
+}  // namespace platform

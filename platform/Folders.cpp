@@ -36,7 +36,7 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
                return lower(x) == lower(y);
            });
 }
-} // namespace
+}  // namespace
 
 std::string WindowsDir() { return FromEnv("ORVANTIS_WINDOWS_DIR", "/etc/orvantis"); }
 std::string SystemDir() { return FromEnv("ORVANTIS_SYSTEM_DIR", "/usr/share/orvantis/system"); }
@@ -58,4 +58,4 @@ std::string ResolveCaseInsensitive(const std::string& path) {
     return (p.has_parent_path() ? (dir / matches.front()) : fs::path(matches.front())).string();
 }
 
-} // namespace platform
+}  // namespace platform

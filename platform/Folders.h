@@ -19,4 +19,4 @@ std::string SystemDir();
 // sorted order if several do), else path unchanged. Only the last component is matched.
 std::string ResolveCaseInsensitive(const std::string& path);
 
-} // namespace platform
+}  // namespace platform

@@ -14,4 +14,4 @@ std::string Format(const char* fmt, Args... args) {
     return out;
 }
 
-} // namespace platform
+}  // namespace platform

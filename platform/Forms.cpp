@@ -15,15 +15,17 @@ TApplication* Application = nullptr;
 
 namespace {
 
-const std::vector<TEnumName> kBorderStyleNames = {{bsNone, "bsNone"},         {bsSingle, "bsSingle"},
-                                                  {bsSizeable, "bsSizeable"}, {bsDialog, "bsDialog"},
-                                                  {bsToolWindow, "bsToolWindow"},
-                                                  {bsSizeToolWin, "bsSizeToolWin"}};
-const std::vector<TEnumName> kPositionNames = {
-    {poDesigned, "poDesigned"},           {poDefault, "poDefault"},
-    {poDefaultPosOnly, "poDefaultPosOnly"}, {poDefaultSizeOnly, "poDefaultSizeOnly"},
-    {poScreenCenter, "poScreenCenter"},   {poDesktopCenter, "poDesktopCenter"},
-    {poMainFormCenter, "poMainFormCenter"}, {poOwnerFormCenter, "poOwnerFormCenter"}};
+const std::vector<TEnumName> kBorderStyleNames = {
+    {bsNone, "bsNone"},     {bsSingle, "bsSingle"},         {bsSizeable, "bsSizeable"},
+    {bsDialog, "bsDialog"}, {bsToolWindow, "bsToolWindow"}, {bsSizeToolWin, "bsSizeToolWin"}};
+const std::vector<TEnumName> kPositionNames = {{poDesigned, "poDesigned"},
+                                               {poDefault, "poDefault"},
+                                               {poDefaultPosOnly, "poDefaultPosOnly"},
+                                               {poDefaultSizeOnly, "poDefaultSizeOnly"},
+                                               {poScreenCenter, "poScreenCenter"},
+                                               {poDesktopCenter, "poDesktopCenter"},
+                                               {poMainFormCenter, "poMainFormCenter"},
+                                               {poOwnerFormCenter, "poOwnerFormCenter"}};
 const char* const kBorderIconNames[] = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
 
 std::map<std::string, std::string_view, std::less<>>& Layouts() {
@@ -40,7 +42,7 @@ TMouseButton ToMouseButton(MouseButton b) {
     return mbLeft;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterFormLayout(const std::string& className, std::string_view text) { Layouts()[className] = text; }
 
@@ -181,11 +183,16 @@ void TForm::DoDestroy() {
 }
 
 bool TForm::ReadProperty(std::string_view name, TReader& reader) {
-    if (name == "Caption") SetCaption(reader.ReadString());
-    else if (name == "ClientWidth") SetClientWidth(reader.ReadInt32());
-    else if (name == "ClientHeight") SetClientHeight(reader.ReadInt32());
-    else if (name == "BorderStyle") SetBorderStyle(static_cast<TFormBorderStyle>(reader.ReadEnum(kBorderStyleNames)));
-    else if (name == "Position") SetPosition(static_cast<TPosition>(reader.ReadEnum(kPositionNames)));
+    if (name == "Caption")
+        SetCaption(reader.ReadString());
+    else if (name == "ClientWidth")
+        SetClientWidth(reader.ReadInt32());
+    else if (name == "ClientHeight")
+        SetClientHeight(reader.ReadInt32());
+    else if (name == "BorderStyle")
+        SetBorderStyle(static_cast<TFormBorderStyle>(reader.ReadEnum(kBorderStyleNames)));
+    else if (name == "Position")
+        SetPosition(static_cast<TPosition>(reader.ReadEnum(kPositionNames)));
     else if (name == "BorderIcons") {
         TBorderIcons icons;
         for (const std::string& item : reader.ReadSet()) {
@@ -198,13 +205,20 @@ bool TForm::ReadProperty(std::string_view name, TReader& reader) {
         SetBorderIcons(icons);
     } else if (name == "Visible") {
         reader.ReadBoolean();  // the program shows its forms itself
-    } else if (name == "OnCreate") reader.ReadEvent(OnCreate);
-    else if (name == "OnShow") reader.ReadEvent(OnShow);
-    else if (name == "OnHide") reader.ReadEvent(OnHide);
-    else if (name == "OnCloseQuery") reader.ReadEvent(OnCloseQuery);
-    else if (name == "OnClose") reader.ReadEvent(OnClose);
-    else if (name == "OnDestroy") reader.ReadEvent(OnDestroy);
-    else return TWinControl::ReadProperty(name, reader);
+    } else if (name == "OnCreate")
+        reader.ReadEvent(OnCreate);
+    else if (name == "OnShow")
+        reader.ReadEvent(OnShow);
+    else if (name == "OnHide")
+        reader.ReadEvent(OnHide);
+    else if (name == "OnCloseQuery")
+        reader.ReadEvent(OnCloseQuery);
+    else if (name == "OnClose")
+        reader.ReadEvent(OnClose);
+    else if (name == "OnDestroy")
+        reader.ReadEvent(OnDestroy);
+    else
+        return TWinControl::ReadProperty(name, reader);
     return true;
 }
 
@@ -277,13 +291,12 @@ void TForm::FindOpaqueCover(TWinControl& control, TPoint origin, TRect clip, con
     if (clip == rect && control.PaintsOpaque()) cover = &control;
     for (TControl* c : control.controls_) {
         if (!c->IsWindowed() || !c->Visible()) continue;
-        FindOpaqueCover(static_cast<TWinControl&>(*c), {origin.X + c->Left(), origin.Y + c->Top()}, clip, rect,
-                        cover);
+        FindOpaqueCover(static_cast<TWinControl&>(*c), {origin.X + c->Left(), origin.Y + c->Top()}, clip, rect, cover);
     }
 }
 
-void TForm::PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceContext& dc,
-                      const TWinControl* above, const TWinControl* start, bool& active) {
+void TForm::PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceContext& dc, const TWinControl* above,
+                      const TWinControl* start, bool& active) {
     clip = IntersectRect(clip, Bounds(origin.X, origin.Y, control.Width(), control.Height()));
     if (clip.IsEmpty()) return;
     if (&control == start) active = true;
@@ -298,8 +311,8 @@ void TForm::PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceCo
     const std::vector<TControl*> children = control.controls_;
     for (TControl* c : children) {
         if (!c->IsWindowed() || !c->Visible()) continue;
-        PaintTree(static_cast<TWinControl&>(*c), {origin.X + c->Left(), origin.Y + c->Top()}, clip, dc, above,
-                  start, active);
+        PaintTree(static_cast<TWinControl&>(*c), {origin.X + c->Left(), origin.Y + c->Top()}, clip, dc, above, start,
+                  active);
     }
 }
 
@@ -487,4 +500,4 @@ void TApplication::Notification(TComponent* component, TOperation operation) {
     if (operation == TOperation::opRemove && component == mainForm_) mainForm_ = nullptr;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -15,8 +15,14 @@ enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TSet<TBorderIcon>;
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TPosition {
-    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
-    poMainFormCenter, poOwnerFormCenter
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
 };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -117,8 +123,8 @@ private:
     // Paints rect of the tree into the surface. With above set, only what lies above the painting
     // of that windowed control (its windowed children and everything later) is painted.
     void RenderRect(const TRect& rect, const TWinControl* above);
-    void PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceContext& dc,
-                   const TWinControl* above, const TWinControl* start, bool& active);
+    void PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceContext& dc, const TWinControl* above,
+                   const TWinControl* start, bool& active);
     // The last windowed control in painting order that paints all of rect opaquely, or nullptr.
     static void FindOpaqueCover(TWinControl& control, TPoint origin, TRect clip, const TRect& rect,
                                 const TWinControl*& cover);
@@ -205,4 +211,4 @@ private:
 // The one application object, or nullptr.
 extern TApplication* Application;
 
-} // namespace platform
+}  // namespace platform

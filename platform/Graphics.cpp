@@ -49,24 +49,48 @@ std::uint32_t EvalRop(std::uint8_t code, std::uint32_t p, std::uint32_t s, std::
 // d[i] = rop(p, s[i], d[i]) for n pixels.
 void ApplyRop(std::uint8_t code, std::uint32_t p, const std::uint32_t* s, std::uint32_t* d, int n) {
     switch (code) {
-    case 0x00: std::fill(d, d + n, 0u); break;
-    case 0xFF: std::fill(d, d + n, ~0u); break;
-    case 0xCC: std::memcpy(d, s, std::size_t(n) * 4); break;
-    case 0x88: for (int i = 0; i < n; ++i) d[i] &= s[i]; break;
-    case 0x66: for (int i = 0; i < n; ++i) d[i] ^= s[i]; break;
-    case 0xEE: for (int i = 0; i < n; ++i) d[i] |= s[i]; break;
-    case 0x33: for (int i = 0; i < n; ++i) d[i] = ~s[i]; break;
-    case 0x44: for (int i = 0; i < n; ++i) d[i] = s[i] & ~d[i]; break;
-    case 0x11: for (int i = 0; i < n; ++i) d[i] = ~(s[i] | d[i]); break;
-    case 0x22: for (int i = 0; i < n; ++i) d[i] &= ~s[i]; break;
-    case 0xBB: for (int i = 0; i < n; ++i) d[i] |= ~s[i]; break;
-    case 0xC0: for (int i = 0; i < n; ++i) d[i] = s[i] & p; break;
-    case 0xF0: std::fill(d, d + n, p); break;
-    case 0x0F: std::fill(d, d + n, ~p); break;
-    case 0x5A: for (int i = 0; i < n; ++i) d[i] ^= p; break;
-    case 0x55: for (int i = 0; i < n; ++i) d[i] = ~d[i]; break;
-    case 0xAA: break;
-    default: for (int i = 0; i < n; ++i) d[i] = EvalRop(code, p, s[i], d[i]); break;
+        case 0x00: std::fill(d, d + n, 0u); break;
+        case 0xFF: std::fill(d, d + n, ~0u); break;
+        case 0xCC: std::memcpy(d, s, std::size_t(n) * 4); break;
+        case 0x88:
+            for (int i = 0; i < n; ++i) d[i] &= s[i];
+            break;
+        case 0x66:
+            for (int i = 0; i < n; ++i) d[i] ^= s[i];
+            break;
+        case 0xEE:
+            for (int i = 0; i < n; ++i) d[i] |= s[i];
+            break;
+        case 0x33:
+            for (int i = 0; i < n; ++i) d[i] = ~s[i];
+            break;
+        case 0x44:
+            for (int i = 0; i < n; ++i) d[i] = s[i] & ~d[i];
+            break;
+        case 0x11:
+            for (int i = 0; i < n; ++i) d[i] = ~(s[i] | d[i]);
+            break;
+        case 0x22:
+            for (int i = 0; i < n; ++i) d[i] &= ~s[i];
+            break;
+        case 0xBB:
+            for (int i = 0; i < n; ++i) d[i] |= ~s[i];
+            break;
+        case 0xC0:
+            for (int i = 0; i < n; ++i) d[i] = s[i] & p;
+            break;
+        case 0xF0: std::fill(d, d + n, p); break;
+        case 0x0F: std::fill(d, d + n, ~p); break;
+        case 0x5A:
+            for (int i = 0; i < n; ++i) d[i] ^= p;
+            break;
+        case 0x55:
+            for (int i = 0; i < n; ++i) d[i] = ~d[i];
+            break;
+        case 0xAA: break;
+        default:
+            for (int i = 0; i < n; ++i) d[i] = EvalRop(code, p, s[i], d[i]);
+            break;
     }
 }
 
@@ -93,8 +117,8 @@ public:
         } else if (src_.Indexed()) {
             identity_ = src_.bpp == dst_.bpp && SameTable(src_, dst_);
         } else {
-            identity_ = (src_.DirectColor() && dst_.DirectColor()) ||
-                        (src_.bpp == dst_.bpp && src_.rgb565 == dst_.rgb565);
+            identity_ =
+                (src_.DirectColor() && dst_.DirectColor()) || (src_.bpp == dst_.bpp && src_.rgb565 == dst_.rgb565);
         }
         if (!identity_ && src_.Indexed()) {
             // Indices past a colour table all read as black: one match serves the rest.
@@ -194,10 +218,16 @@ __attribute__((target_clones("avx2", "default")))
 #endif
 void SourceOpRow(std::uint8_t code, std::uint32_t* __restrict d, const std::uint32_t* __restrict s, std::size_t n) {
     switch (code) {
-    case 0xCC: std::memcpy(d, s, n * 4); break;
-    case 0x88: for (std::size_t i = 0; i < n; ++i) d[i] &= s[i]; break;
-    case 0x66: for (std::size_t i = 0; i < n; ++i) d[i] ^= s[i]; break;
-    default: for (std::size_t i = 0; i < n; ++i) d[i] |= s[i]; break;
+        case 0xCC: std::memcpy(d, s, n * 4); break;
+        case 0x88:
+            for (std::size_t i = 0; i < n; ++i) d[i] &= s[i];
+            break;
+        case 0x66:
+            for (std::size_t i = 0; i < n; ++i) d[i] ^= s[i];
+            break;
+        default:
+            for (std::size_t i = 0; i < n; ++i) d[i] |= s[i];
+            break;
     }
 }
 
@@ -229,7 +259,8 @@ void BlitMonoTo32(std::uint8_t code, TBitmap& dst, int l, int t, int r, int b, c
         const std::uint8_t* s = src.ScanLine(y + dy);
         int sx = l + dx, i = 0;
         for (; i < n && (sx & 7); ++i, ++sx) line[std::size_t(i)] = colours[s[sx >> 3] >> (7 - (sx & 7)) & 1];
-        for (; i + 8 <= n; i += 8, sx += 8) std::memcpy(&line[std::size_t(i)], &expand[std::size_t(s[sx >> 3]) * 8], 32);
+        for (; i + 8 <= n; i += 8, sx += 8)
+            std::memcpy(&line[std::size_t(i)], &expand[std::size_t(s[sx >> 3]) * 8], 32);
         for (; i < n; ++i, ++sx) line[std::size_t(i)] = colours[s[sx >> 3] >> (7 - (sx & 7)) & 1];
         SourceOpRow(code, reinterpret_cast<std::uint32_t*>(dst.ScanLine(y)) + l, line.data(), std::size_t(n));
     }
@@ -255,12 +286,12 @@ void Blit1(std::uint8_t code, TBitmap& dst, int l, int t, int r, int b, const TB
             const auto m = static_cast<std::uint8_t>((0xFFu >> first) & (0xFFu << (8 - last)));
             std::uint8_t v;
             switch (code) {
-            case 0x00: v = 0; break;
-            case 0xFF: v = 0xFF; break;
-            case 0xCC: v = BitsAt(s, srcBytes, k * 8 + dx); break;
-            case 0x88: v = d[k] & BitsAt(s, srcBytes, k * 8 + dx); break;
-            case 0x66: v = d[k] ^ BitsAt(s, srcBytes, k * 8 + dx); break;
-            default: v = d[k] | BitsAt(s, srcBytes, k * 8 + dx); break;
+                case 0x00: v = 0; break;
+                case 0xFF: v = 0xFF; break;
+                case 0xCC: v = BitsAt(s, srcBytes, k * 8 + dx); break;
+                case 0x88: v = d[k] & BitsAt(s, srcBytes, k * 8 + dx); break;
+                case 0x66: v = d[k] ^ BitsAt(s, srcBytes, k * 8 + dx); break;
+                default: v = d[k] | BitsAt(s, srcBytes, k * 8 + dx); break;
             }
             d[k] = static_cast<std::uint8_t>((d[k] & ~m) | (v & m));
         }
@@ -269,7 +300,7 @@ void Blit1(std::uint8_t code, TBitmap& dst, int l, int t, int r, int b, const TB
 
 bool IsSimpleSourceOp(std::uint8_t code) { return code == 0xCC || code == 0x88 || code == 0x66 || code == 0xEE; }
 
-} // namespace
+}  // namespace
 
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, std::uint32_t rop) {
     if (!dest || !dest->Target()) return false;
@@ -337,7 +368,8 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
             return true;
         }
         if (bpp == 32 && sbpp == 1) {
-            const std::uint32_t colours[2] = {conv.Identity() ? 0u : conv.Lut()[0], conv.Identity() ? 1u : conv.Lut()[1]};
+            const std::uint32_t colours[2] = {conv.Identity() ? 0u : conv.Lut()[0],
+                                              conv.Identity() ? 1u : conv.Lut()[1]};
             BlitMonoTo32(code, dst, L, T, R, B, *source, DX, DY, colours);
             return true;
         }
@@ -348,10 +380,18 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
                 auto* d = reinterpret_cast<std::uint32_t*>(dst.ScanLine(row)) + L;
                 const std::uint8_t* sp = source->ScanLine(row + DY) + (L + DX);
                 switch (code) {
-                    case 0xCC: for (int i = 0; i < n; ++i) d[i] = lut[sp[i]]; break;
-                    case 0x88: for (int i = 0; i < n; ++i) d[i] &= lut[sp[i]]; break;
-                    case 0x66: for (int i = 0; i < n; ++i) d[i] ^= lut[sp[i]]; break;
-                    default: for (int i = 0; i < n; ++i) d[i] |= lut[sp[i]]; break;  // 0xEE
+                    case 0xCC:
+                        for (int i = 0; i < n; ++i) d[i] = lut[sp[i]];
+                        break;
+                    case 0x88:
+                        for (int i = 0; i < n; ++i) d[i] &= lut[sp[i]];
+                        break;
+                    case 0x66:
+                        for (int i = 0; i < n; ++i) d[i] ^= lut[sp[i]];
+                        break;
+                    default:
+                        for (int i = 0; i < n; ++i) d[i] |= lut[sp[i]];
+                        break;  // 0xEE
                 }
             }
             return true;
@@ -360,7 +400,8 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
             const std::size_t bytesPerPixel = std::size_t(bpp) / 8;
             for (int row = T; row < B; ++row)
                 std::memmove(dst.ScanLine(row) + std::size_t(L) * bytesPerPixel,
-                             source->ScanLine(row + DY) + std::size_t(L + DX) * bytesPerPixel, std::size_t(n) * bytesPerPixel);
+                             source->ScanLine(row + DY) + std::size_t(L + DX) * bytesPerPixel,
+                             std::size_t(n) * bytesPerPixel);
             return true;
         }
     }
@@ -422,10 +463,10 @@ AxisMap MapAxis(std::int64_t destStart, int destExtent, std::int64_t clipFrom, s
     return m;
 }
 
-} // namespace
+}  // namespace
 
-bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc,
-                int heightSrc, std::uint32_t rop) {
+bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc, int heightSrc,
+                std::uint32_t rop) {
     if (!dest || !dest->Target()) return false;
     const auto code = static_cast<std::uint8_t>(rop >> 16);
     const RopUse use = UsesOf(code);
@@ -457,7 +498,8 @@ bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     SourceRows reader(source, &source == &dst, spanL, rowsMap.first.front(), spanR, rowsMap.last.back());
     const std::uint32_t p = use.p ? PatternValue(*dest) : 0;
 
-    std::vector<std::uint32_t> acc(static_cast<std::size_t>(spanW)), tmp(static_cast<std::size_t>(spanW)), sv(static_cast<std::size_t>(n)), dv(static_cast<std::size_t>(n));
+    std::vector<std::uint32_t> acc(static_cast<std::size_t>(spanW)), tmp(static_cast<std::size_t>(spanW)),
+        sv(static_cast<std::size_t>(n)), dv(static_cast<std::size_t>(n));
     std::vector<std::uint32_t> sumB, sumG, sumR;
     if (mode == HALFTONE) {
         sumB.resize(static_cast<std::size_t>(spanW));
@@ -508,7 +550,8 @@ bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
                 const int a = cols.first[std::size_t(c)] - spanL, z = cols.last[std::size_t(c)] - spanL;
                 std::uint32_t v = acc[std::size_t(a)];
                 if (merge)
-                    for (int i = a + 1; i < z; ++i) v = mode == WHITEONBLACK ? v | acc[std::size_t(i)] : v & acc[std::size_t(i)];
+                    for (int i = a + 1; i < z; ++i)
+                        v = mode == WHITEONBLACK ? v | acc[std::size_t(i)] : v & acc[std::size_t(i)];
                 sv[std::size_t(c)] = v;
             }
         }
@@ -532,11 +575,11 @@ int GetStretchBltMode(HDC dc) { return dc ? dc->StretchMode : 0; }
 int GetDeviceCaps(HDC dc, int index) {
     if (!dc) return 0;
     switch (index) {
-    case BITSPIXEL:
-        if (dc->ReportedBitsPerPixel) return dc->ReportedBitsPerPixel;
-        return dc->Target() ? dc->Target()->BitsPerPixel() : 32;
-    case PLANES: return 1;
-    default: return 0;
+        case BITSPIXEL:
+            if (dc->ReportedBitsPerPixel) return dc->ReportedBitsPerPixel;
+            return dc->Target() ? dc->Target()->BitsPerPixel() : 32;
+        case PLANES: return 1;
+        default: return 0;
     }
 }
 
@@ -579,4 +622,4 @@ TColor SetBkColor(HDC dc, TColor color) {
     return previous;
 }
 
-} // namespace platform
+}  // namespace platform

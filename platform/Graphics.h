@@ -110,8 +110,8 @@ using HDC = TDeviceContext*;
 // the source and destination; nothing is drawn outside either. They return false only for a
 // null context or an unsupported request.
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, std::uint32_t rop);
-bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc,
-                int heightSrc, std::uint32_t rop);
+bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc, int heightSrc,
+                std::uint32_t rop);
 // Fills with the context's brush under rop (PATCOPY, BLACKNESS, WHITENESS, PATINVERT, DSTINVERT, ...).
 bool PatBlt(HDC dest, int x, int y, int width, int height, std::uint32_t rop);
 int SetStretchBltMode(HDC dc, int mode);  // returns the previous mode
@@ -124,4 +124,4 @@ unsigned RealizePalette(HDC dc);
 TColor SetTextColor(HDC dc, TColor color);
 TColor SetBkColor(HDC dc, TColor color);
 
-} // namespace platform
+}  // namespace platform

@@ -47,4 +47,4 @@ std::intptr_t DefWindowProc(THiddenWindow* /*window*/, unsigned /*msg*/, std::ui
     return 0;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -37,11 +37,11 @@ public:
     std::intptr_t Perform(unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
 
 private:
-    std::shared_ptr<TWndMethod> method_;  // shared so a tick can outlive the window's destruction
+    std::shared_ptr<TWndMethod> method_;    // shared so a tick can outlive the window's destruction
     std::map<std::uintptr_t, int> timers_;  // identifier -> backend timer
 };
 
 // Default processing of a message no procedure handles: nothing happens, the result is 0.
 std::intptr_t DefWindowProc(THiddenWindow* window, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam);
 
-} // namespace platform
+}  // namespace platform

@@ -1,9 +1,9 @@
 #include "platform/IniFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/Folders.h"
 
@@ -88,7 +88,7 @@ private:
     std::string value_;
 };
 
-} // namespace
+}  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
@@ -99,8 +99,8 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 
     Lookup lookup(section, key);
     char buf[16384];
-    std::size_t held = 0;        // bytes of the current line kept at the front of buf
-    bool skipping = false;       // the current line passed kMaxLineBytes; drop the rest of it
+    std::size_t held = 0;   // bytes of the current line kept at the front of buf
+    bool skipping = false;  // the current line passed kMaxLineBytes; drop the rest of it
     bool first = true;
     for (;;) {
         const ssize_t n = ::read(fd.Get(), buf + held, sizeof buf - held);
@@ -137,4 +137,4 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     }
 }
 
-} // namespace platform
+}  // namespace platform

@@ -29,4 +29,4 @@ private:
     std::string fileName_;
 };
 
-} // namespace platform
+}  // namespace platform

@@ -124,7 +124,7 @@ void DecodeOnto(const TJPEGImage::Data& data, TBitmap& target, std::size_t left,
         throw EJPEG(message);
 }
 
-} // namespace
+}  // namespace
 
 TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
@@ -140,8 +140,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
     data->bytes.resize(static_cast<std::size_t>(left));
     stream.ReadBuffer(data->bytes.data(), data->bytes.size());
     char message[JMSG_LENGTH_MAX];
-    if (!ReadHeader(data->bytes.data(), data->bytes.size(), &data->width, &data->height, message))
-        throw EJPEG(message);
+    if (!ReadHeader(data->bytes.data(), data->bytes.size(), &data->width, &data->height, message)) throw EJPEG(message);
     data_ = std::move(data);
     decoded_.reset();
     Changed();
@@ -217,4 +216,4 @@ void TJPEGImage::AssignTo(TPersistent* dest) const {
     TGraphic::AssignTo(dest);
 }
 
-} // namespace platform
+}  // namespace platform

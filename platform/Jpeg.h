@@ -47,4 +47,4 @@ private:
     mutable std::unique_ptr<TBitmap> decoded_;
 };
 
-} // namespace platform
+}  // namespace platform

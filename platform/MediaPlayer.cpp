@@ -14,10 +14,18 @@ namespace platform {
 namespace {
 
 const std::vector<TEnumName> kDeviceTypes = {
-    {dtAutoSelect, "dtAutoSelect"}, {dtAVIVideo, "dtAVIVideo"},   {dtCDAudio, "dtCDAudio"},
-    {dtDAT, "dtDAT"},               {dtDigitalVideo, "dtDigitalVideo"}, {dtMMMovie, "dtMMMovie"},
-    {dtOther, "dtOther"},           {dtOverlay, "dtOverlay"},     {dtScanner, "dtScanner"},
-    {dtSequencer, "dtSequencer"},   {dtVCR, "dtVCR"},             {dtVideodisc, "dtVideodisc"},
+    {dtAutoSelect, "dtAutoSelect"},
+    {dtAVIVideo, "dtAVIVideo"},
+    {dtCDAudio, "dtCDAudio"},
+    {dtDAT, "dtDAT"},
+    {dtDigitalVideo, "dtDigitalVideo"},
+    {dtMMMovie, "dtMMMovie"},
+    {dtOther, "dtOther"},
+    {dtOverlay, "dtOverlay"},
+    {dtScanner, "dtScanner"},
+    {dtSequencer, "dtSequencer"},
+    {dtVCR, "dtVCR"},
+    {dtVideodisc, "dtVideodisc"},
     {dtWaveAudio, "dtWaveAudio"},
 };
 
@@ -25,7 +33,7 @@ struct Registrar {
     Registrar() { RegisterClass<TMediaPlayer>("TMediaPlayer"); }
 } registrar;
 
-} // namespace
+}  // namespace
 
 TMediaPlayer::TMediaPlayer(TComponent* owner) : TComponent(owner) {}
 
@@ -73,15 +81,24 @@ long long TMediaPlayer::LastStartDelayNs() const {
 }
 
 bool TMediaPlayer::ReadProperty(std::string_view name, TReader& reader) {
-    if (name == "DeviceType") FDeviceType = static_cast<TMPDeviceTypes>(reader.ReadEnum(kDeviceTypes));
-    else if (name == "FileName") FFileName = reader.ReadString();
-    else if (name == "AutoRewind") FAutoRewind = reader.ReadBoolean();
-    else if (name == "Visible") FVisible = reader.ReadBoolean();
-    else if (name == "Left") FLeft = reader.ReadInt32();
-    else if (name == "Top") FTop = reader.ReadInt32();
-    else if (name == "Width") FWidth = reader.ReadInt32();
-    else if (name == "Height") FHeight = reader.ReadInt32();
-    else return TComponent::ReadProperty(name, reader);
+    if (name == "DeviceType")
+        FDeviceType = static_cast<TMPDeviceTypes>(reader.ReadEnum(kDeviceTypes));
+    else if (name == "FileName")
+        FFileName = reader.ReadString();
+    else if (name == "AutoRewind")
+        FAutoRewind = reader.ReadBoolean();
+    else if (name == "Visible")
+        FVisible = reader.ReadBoolean();
+    else if (name == "Left")
+        FLeft = reader.ReadInt32();
+    else if (name == "Top")
+        FTop = reader.ReadInt32();
+    else if (name == "Width")
+        FWidth = reader.ReadInt32();
+    else if (name == "Height")
+        FHeight = reader.ReadInt32();
+    else
+        return TComponent::ReadProperty(name, reader);
     return true;
 }
 
@@ -97,4 +114,4 @@ void TMediaPlayer::WriteProperties(TWriter& writer) {
     if (!FVisible) writer.WriteBoolean("Visible", false);
 }
 
-} // namespace platform
+}  // namespace platform

@@ -54,5 +54,5 @@ private:
 // Index of the entry nearest to color (squared RGB distance; first of equals).
 std::uint32_t NearestIndex(const TRGBQuad* table, int size, Bgr color);
 
-} // namespace pixels
-} // namespace platform
+}  // namespace pixels
+}  // namespace platform

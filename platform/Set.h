@@ -40,4 +40,4 @@ private:
     std::uint32_t bits_ = 0;
 };
 
-} // namespace platform
+}  // namespace platform

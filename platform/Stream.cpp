@@ -51,14 +51,13 @@ std::uint8_t TStream::ReadByte() {
 std::int32_t TStream::ReadInt32() {
     std::uint8_t b[4];
     ReadBuffer(b, 4);
-    return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
-                                     std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+    return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+                                     std::uint32_t{b[3]} << 24);
 }
 
 void TStream::WriteInt32(std::int32_t value) {
     const auto v = static_cast<std::uint32_t>(value);
-    const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
-                               std::uint8_t(v >> 24)};
+    const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
     WriteBuffer(b, 4);
 }
 
@@ -71,7 +70,7 @@ std::int64_t NewPosition(std::int64_t pos, std::int64_t size, std::int64_t offse
     return base + offset;
 }
 
-} // namespace
+}  // namespace
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
     if (pos_ >= data_.size()) return 0;
@@ -110,9 +109,12 @@ void TMemoryStream::LoadFromStream(TStream& source) {
     // Bytes already in memory are copied in one go, without zero-filling the buffer first.
     std::span<const std::uint8_t> held;
     bool inMemory = true;
-    if (auto* m = dynamic_cast<TMemoryStream*>(&source); m && m != this) held = m->Bytes();
-    else if (auto* b = dynamic_cast<TBytesStream*>(&source)) held = b->Bytes();
-    else inMemory = false;
+    if (auto* m = dynamic_cast<TMemoryStream*>(&source); m && m != this)
+        held = m->Bytes();
+    else if (auto* b = dynamic_cast<TBytesStream*>(&source))
+        held = b->Bytes();
+    else
+        inMemory = false;
     if (inMemory) {
         data_.assign(held.begin(), held.end());
         pos_ = 0;
@@ -176,9 +178,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) { return std::fre
 
 bool TFileStream::Failed() const { return std::ferror(file_) != 0; }
 
-std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-    return std::fwrite(buffer, 1, count, file_);
-}
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) { return std::fwrite(buffer, 1, count, file_); }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
     const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
@@ -202,4 +202,4 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
     return out;
 }
 
-} // namespace platform
+}  // namespace platform

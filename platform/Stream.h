@@ -35,7 +35,7 @@ public:
     std::int64_t CopyFrom(TStream& source, std::int64_t count);
 
     std::uint8_t ReadByte();
-    std::int32_t ReadInt32();   // little-endian
+    std::int32_t ReadInt32();  // little-endian
     void WriteInt32(std::int32_t value);
 };
 
@@ -50,8 +50,8 @@ public:
     // Resizes the content; the position is clamped to the new size.
     void SetSize(std::size_t size);
     void Clear();
-    void LoadFromStream(TStream& source);          // whole source, from its start
-    void LoadFromFile(const std::string& fileName); // EFOpenError names the file
+    void LoadFromStream(TStream& source);            // whole source, from its start
+    void LoadFromFile(const std::string& fileName);  // EFOpenError names the file
     void SaveToStream(TStream& dest);
     void SaveToFile(const std::string& fileName);
 
@@ -106,4 +106,4 @@ private:
 // Whole file into memory; EFOpenError names the file, EReadError when it cannot be read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName);
 
-} // namespace platform
+}  // namespace platform

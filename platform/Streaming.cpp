@@ -44,7 +44,7 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterClass(const std::string& className, TComponentFactory factory) {
     std::lock_guard lock(RegistryMutex());
@@ -61,9 +61,9 @@ const TComponentFactory* FindClass(std::string_view className) {
 
 struct TReader::Impl {
     std::vector<std::string_view> lines;
-    std::size_t line = 0;          // index of the line being worked on
-    std::string_view value;        // the value text of the current property
-    std::string propName;          // name of the current property
+    std::size_t line = 0;              // index of the line being worked on
+    std::string_view value;            // the value text of the current property
+    std::string propName;              // name of the current property
     std::vector<std::uint8_t> binary;  // decoded bytes of a binary value
     bool isBinary = false;
     bool defineMatched = false;
@@ -120,7 +120,7 @@ bool ParseObjectLine(std::string_view l, std::string& name, std::string& cls) {
     return valid(name) && valid(cls);
 }
 
-} // namespace
+}  // namespace
 
 void TReader::ReadRootComponent(TComponent& root) {
     root_ = &root;
@@ -228,8 +228,7 @@ void TReader::ReadData(TComponent& instance) {
             continue;
         }
         if (impl.value.empty()) Fail("missing value");
-        if (!instance.ReadProperty(impl.propName, *this))
-            Fail(Format(consts::SUnknownProperty, impl.propName.c_str()));
+        if (!instance.ReadProperty(impl.propName, *this)) Fail(Format(consts::SUnknownProperty, impl.propName.c_str()));
         ++impl.line;
     }
     --impl.depth;
@@ -475,4 +474,4 @@ std::string WriteComponentRes(TComponent& root) {
     return writer.WriteRootComponent(root);
 }
 
-} // namespace platform
+}  // namespace platform

@@ -64,7 +64,7 @@ public:
 
     // Value readers for ReadProperty overrides; each raises EReadError on a value of another kind.
     std::int64_t ReadInteger();
-    std::int32_t ReadInt32();   // range-checked
+    std::int32_t ReadInt32();  // range-checked
     bool ReadBoolean();
     std::string ReadString();
     std::string ReadIdent();
@@ -142,4 +142,4 @@ const TComponentFactory* FindClass(std::string_view className);
 void ReadComponentRes(TComponent& root, std::string_view layoutText);
 std::string WriteComponentRes(TComponent& root);
 
-} // namespace platform
+}  // namespace platform

@@ -1,15 +1,15 @@
 #include "platform/Thread.h"
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <atomic>
 #include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/Backend.h"
 
@@ -17,20 +17,20 @@ namespace platform {
 
 struct TThread::State {
     mutable std::mutex m;
-    std::condition_variable wake;      // the body waits here (pauses, sleeps)
-    std::condition_variable resumed;   // Resume waits here for a parked body to run again
+    std::condition_variable wake;     // the body waits here (pauses, sleeps)
+    std::condition_variable resumed;  // Resume waits here for a parked body to run again
     std::thread thread;
     bool started = false;
     bool suspendPending = false;
-    bool suspended = false;            // the Suspended() flag
-    bool parked = false;               // the body is waiting at a pause point
+    bool suspended = false;  // the Suspended() flag
+    bool parked = false;     // the body is waiting at a pause point
     bool terminated = false;
     bool finished = false;
     bool released = false;
     std::exception_ptr fatal;
     TThreadPriority priority = tpNormal;
-    pid_t tid = 0;                      // kernel id once the body runs
-    std::unique_ptr<TThread> self;      // set by Release: the thread owns itself
+    pid_t tid = 0;                  // kernel id once the body runs
+    std::unique_ptr<TThread> self;  // set by Release: the thread owns itself
 };
 
 namespace {
@@ -45,7 +45,7 @@ void ApplyPriority(pid_t tid, TThreadPriority priority) {
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(tid), kNice[priority]);
 }
 
-} // namespace
+}  // namespace
 
 TThread::TThread() : state_(std::make_shared<State>()) {}
 
@@ -216,4 +216,4 @@ int TThread::Sleep(unsigned ms) {
     }
 }
 
-} // namespace platform
+}  // namespace platform

@@ -72,4 +72,4 @@ private:
     static void Main(std::shared_ptr<State> state, TThread* self);
 };
 
-} // namespace platform
+}  // namespace platform

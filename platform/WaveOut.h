@@ -27,4 +27,4 @@ public:
 std::unique_ptr<WaveOut> OpenWaveOut(const std::string& fileName);
 inline constexpr std::size_t kMaxWaveFileBytes = std::size_t{64} << 20;
 
-} // namespace platform
+}  // namespace platform

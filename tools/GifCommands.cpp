@@ -25,14 +25,13 @@ int GifInfo(const std::vector<std::string>& args) {
     if (args.size() != 1) return UsageError("gif-info FILE");
     gif::TGIFImage g(nullptr);
     const bool loaded = g.LoadFromFile(args[0]);
-    std::string out = "{\"loaded\":" + std::string(Bool(loaded)) + ",\"lastError\":" + std::to_string(g.LastError()) +
-                      ",\"version\":\"" + (g.Version() == gif::gvGIF89a ? "GIF89a" : "GIF87a") +
-                      "\",\"screenWidth\":" + std::to_string(g.ScreenWidth()) +
-                      ",\"screenHeight\":" + std::to_string(g.ScreenHeight()) +
-                      ",\"frameCount\":" + std::to_string(g.FrameCount()) +
-                      ",\"loopCount\":" + std::to_string(g.LoopCount()) +
-                      ",\"anyTransparent\":" + Bool(g.AnyTransparent()) +
-                      ",\"colorBits\":" + std::to_string(g.ColorBits()) + ",\"frames\":[";
+    std::string out =
+        "{\"loaded\":" + std::string(Bool(loaded)) + ",\"lastError\":" + std::to_string(g.LastError()) +
+        ",\"version\":\"" + (g.Version() == gif::gvGIF89a ? "GIF89a" : "GIF87a") +
+        "\",\"screenWidth\":" + std::to_string(g.ScreenWidth()) +
+        ",\"screenHeight\":" + std::to_string(g.ScreenHeight()) + ",\"frameCount\":" + std::to_string(g.FrameCount()) +
+        ",\"loopCount\":" + std::to_string(g.LoopCount()) + ",\"anyTransparent\":" + Bool(g.AnyTransparent()) +
+        ",\"colorBits\":" + std::to_string(g.ColorBits()) + ",\"frames\":[";
     for (int i = 1; i <= g.FrameCount(); ++i) {
         const gif::TGIFFrame& f = *g.Frames(i);
         if (i > 1) out += ",";
@@ -40,8 +39,8 @@ int GifInfo(const std::vector<std::string>& args) {
                ",\"width\":" + std::to_string(f.Width) + ",\"height\":" + std::to_string(f.Height) +
                ",\"delay\":" + std::to_string(f.Delay) + ",\"disposal\":" + std::to_string(f.Disposal) +
                ",\"interlaced\":" + Bool(f.Interlaced) + ",\"transparent\":" + Bool(f.Transparent) +
-               ",\"transparentIndex\":" + std::to_string(f.TransparentIndex) +
-               ",\"ownPalette\":" + Bool(f.OwnPalette) + ",\"colorBits\":" + std::to_string(f.ColorBits) + "}";
+               ",\"transparentIndex\":" + std::to_string(f.TransparentIndex) + ",\"ownPalette\":" + Bool(f.OwnPalette) +
+               ",\"colorBits\":" + std::to_string(f.ColorBits) + "}";
     }
     out += "]}\n";
     std::fputs(out.c_str(), stdout);
@@ -86,6 +85,6 @@ const bool kRegistered = RegisterCommand({"gif-info", "gif-info FILE", GifInfo})
                          RegisterCommand({"gif-frame", "gif-frame FILE N OUT.bmp [MASK.bmp]", GifFrame}) &&
                          RegisterCommand({"gif-still", "gif-still FILE OUT.bmp", GifStill});
 
-} // namespace
+}  // namespace
 
-} // namespace tools
+}  // namespace tools

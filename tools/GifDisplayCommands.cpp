@@ -67,13 +67,20 @@ int GifView(const std::vector<std::string>& args) {
     bool stretch = false, ratio = false, tile = false, center = false, loop = false;
     int speed = 100;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--stretch") stretch = true;
-        else if (args[i] == "--ratio") ratio = true;
-        else if (args[i] == "--tile") tile = true;
-        else if (args[i] == "--center") center = true;
-        else if (args[i] == "--loop") loop = true;
-        else if (args[i] == "--speed" && i + 1 < args.size() && ParseInt(args[i + 1], speed)) ++i;
-        else return UsageError(usage);
+        if (args[i] == "--stretch")
+            stretch = true;
+        else if (args[i] == "--ratio")
+            ratio = true;
+        else if (args[i] == "--tile")
+            tile = true;
+        else if (args[i] == "--center")
+            center = true;
+        else if (args[i] == "--loop")
+            loop = true;
+        else if (args[i] == "--speed" && i + 1 < args.size() && ParseInt(args[i + 1], speed))
+            ++i;
+        else
+            return UsageError(usage);
     }
     platform::qt::QtBackend backend;
     platform::SetBackend(&backend);
@@ -113,11 +120,11 @@ int GifView(const std::vector<std::string>& args) {
     return status;
 }
 
-const bool kRegistered = RegisterCommand({"gif-compose", "gif-compose FILE STEPS OUTPREFIX", GifCompose}) &&
-                         RegisterCommand({"gif-view",
-                                          "gif-view FILE [--stretch] [--ratio] [--tile] [--center] [--speed N] [--loop]",
-                                          GifView});
+const bool kRegistered =
+    RegisterCommand({"gif-compose", "gif-compose FILE STEPS OUTPREFIX", GifCompose}) &&
+    RegisterCommand(
+        {"gif-view", "gif-view FILE [--stretch] [--ratio] [--tile] [--center] [--speed N] [--loop]", GifView});
 
-} // namespace
+}  // namespace
 
-} // namespace tools
+}  // namespace tools

@@ -47,4 +47,4 @@ int Decompress(const std::vector<std::string>& args) {
 const bool registered = tools::RegisterCommand({"image-compress", "image-compress IN.bmp OUT.bin", Compress}) &&
                         tools::RegisterCommand({"image-decompress", "image-decompress IN.bin OUT.bmp", Decompress});
 
-} // namespace
+}  // namespace

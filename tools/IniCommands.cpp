@@ -23,6 +23,6 @@ int IniRead(const std::vector<std::string>& args) {
 
 const bool registered = RegisterCommand({"ini-read", "ini-read FILE SECTION KEY DEFAULT", IniRead});
 
-} // namespace
+}  // namespace
 
-} // namespace tools
+}  // namespace tools

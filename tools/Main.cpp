@@ -12,7 +12,7 @@ std::map<std::string, Command>& Commands() {
     static std::map<std::string, Command> commands;
     return commands;
 }
-} // namespace
+}  // namespace
 
 bool RegisterCommand(Command command) {
     Commands()[command.name] = std::move(command);
@@ -24,7 +24,7 @@ int UsageError(const std::string& usage) {
     return 2;
 }
 
-} // namespace tools
+}  // namespace tools
 
 int main(int argc, char** argv) {
     auto& commands = tools::Commands();

@@ -19,4 +19,4 @@ bool RegisterCommand(Command command);
 // Prints "usage: orvantis-tool <usage>" to stderr and returns 2.
 int UsageError(const std::string& usage);
 
-} // namespace tools
+}  // namespace tools

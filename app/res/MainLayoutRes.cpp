@@ -17,4 +17,4 @@ struct Registrar {
     Registrar() { platform::RegisterFormLayout("TFrmMain", std::string_view(kMainLayout, sizeof kMainLayout)); }
 } registrar;
 
-} // namespace
+}  // namespace

@@ -27,7 +27,7 @@ private:
     bool reported_ = false;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -32,11 +32,11 @@ public:
     std::chrono::nanoseconds LastStartDelay() const override { return std::chrono::nanoseconds(-1); }
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<WaveOut> OpenWaveOut(const std::string&) { return std::make_unique<SilentWaveOut>(); }
 
-} // namespace platform
+}  // namespace platform
 #endif
 
 namespace {
@@ -87,7 +87,7 @@ int Walk() {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     try {

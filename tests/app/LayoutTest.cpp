@@ -44,9 +44,9 @@ const ControlRow kControls[] = {
     {"POpen", "TImagePanel", "FrmMain", 0, 0, 600, 420, true, platform::crHandPoint, controls::ctPanel},
 };
 
-const char* const kCreationOrder[] = {"BufLineUp", "BufGif", "PVimoShow", "HSComment", "PBack", "BBack",
-                                      "BQuitVimoShow", "HSView", "HSTop", "BHSView", "BHSComment", "MP",
-                                      "PLineUp", "BQuitLineUp", "LineUp", "POpen", "ClickWav", "Ini"};
+const char* const kCreationOrder[] = {"BufLineUp",     "BufGif",      "PVimoShow", "HSComment", "PBack",      "BBack",
+                                      "BQuitVimoShow", "HSView",      "HSTop",     "BHSView",   "BHSComment", "MP",
+                                      "PLineUp",       "BQuitLineUp", "LineUp",    "POpen",     "ClickWav",   "Ini"};
 
 // Handler names bound to (OnMouseDown, OnMouseMove, OnMouseUp).
 struct Binding {
@@ -73,7 +73,7 @@ const Binding kBindings[] = {
 
 bool SamePixels(const Pixels& a, const Pixels& b) { return a.width == b.width && a.height == b.height && a.px == b.px; }
 
-} // namespace
+}  // namespace
 
 TEST_F(PlayerTest, ControlTreeAfterLayoutControls) {
     Start();
@@ -98,15 +98,17 @@ TEST_F(PlayerTest, ControlTreeAfterLayoutControls) {
             EXPECT_EQ(p->BevelOuter(), platform::bvNone);
             const bool ownColour = r.name == std::string("BBack") || r.name == std::string("BHSView") ||
                                    r.name == std::string("BHSComment");
-            if (!ownColour) EXPECT_EQ(p->Color(), platform::clBlack);
-            else EXPECT_NE(p->Color(), platform::clBlack);
+            if (!ownColour)
+                EXPECT_EQ(p->Color(), platform::clBlack);
+            else
+                EXPECT_NE(p->Color(), platform::clBlack);
         }
     }
     EXPECT_EQ(f.BBack->Align(), platform::alClient);
     EXPECT_EQ(f.BHSComment->BoundsRect(), platform::Bounds(273, 295, 184, 22));
     EXPECT_EQ(f.BQuitVimoShow->BoundsRect(), f.BQuitLineUp->BoundsRect());
-    EXPECT_TRUE(SamePixels(FromBitmap(*f.BQuitVimoShow->Picture()->Bitmap()),
-                           FromBitmap(*f.BQuitLineUp->Picture()->Bitmap())));
+    EXPECT_TRUE(
+        SamePixels(FromBitmap(*f.BQuitVimoShow->Picture()->Bitmap()), FromBitmap(*f.BQuitLineUp->Picture()->Bitmap())));
     EXPECT_NE(f.BQuitVimoShow->Picture()->Graphic(), f.BQuitLineUp->Picture()->Graphic()) << "its own copy";
 
     // Creation order; among siblings a later control lies above.
@@ -169,10 +171,12 @@ TEST(EmbeddedLayout, CarriesCompressedPicturesForExactlyTheFiveButtonPanels) {
     const std::regex objectLine(R"(^\s*object (\w+): \w+\s*$)");
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
-        if (std::regex_match(line, m, objectLine)) stack.push_back(m[1]);
+        if (std::regex_match(line, m, objectLine))
+            stack.push_back(m[1]);
         else if (line.find_first_not_of(' ') != std::string::npos && line.substr(line.find_first_not_of(' ')) == "end")
             stack.pop_back();
-        else if (line.find("CompressedData = {") != std::string::npos) owners.push_back(stack.back());
+        else if (line.find("CompressedData = {") != std::string::npos)
+            owners.push_back(stack.back());
     }
     EXPECT_EQ(owners, (std::vector<std::string>{"PBack", "BBack", "BHSView", "BHSComment", "BQuitLineUp"}));
     EXPECT_EQ(text.find("Picture.Data"), std::string::npos);

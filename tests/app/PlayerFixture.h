@@ -41,9 +41,9 @@ inline int Mismatches(const HeadlessWindow& w, const Screen& want, std::string* 
     return titlescreens::Mismatches([&w](int x, int y) { return w.Pixel(x, y); }, want, first);
 }
 
-#define EXPECT_SCREEN(window, screen)                                    \
-    do {                                                                 \
-        std::string first_;                                              \
+#define EXPECT_SCREEN(window, screen)                                         \
+    do {                                                                      \
+        std::string first_;                                                   \
         EXPECT_EQ(apptest::Mismatches(window, screen, &first_), 0) << first_; \
     } while (0)
 
@@ -51,9 +51,8 @@ class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kRun / "Data" / "Shell00.GDT")) << "the sample title is built by the build";
-        dir_ = fs::temp_directory_path() /
-               ("orv-app-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("orv-app-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "System");
         fs::copy(kRun / "Data", dir_ / "Data", fs::copy_options::recursive);
@@ -91,9 +90,7 @@ protected:
     app::TFrmMain& F() { return *app::FrmMain; }
     HeadlessWindow& W() { return *static_cast<HeadlessWindow*>(app::FrmMain->Handle()); }
 
-    void WriteIni(const std::string& text) {
-        std::ofstream(dir_ / "Orvantis.ini", std::ios::binary) << text;
-    }
+    void WriteIni(const std::string& text) { std::ofstream(dir_ / "Orvantis.ini", std::ios::binary) << text; }
     fs::path Data(const std::string& name) const { return dir_ / "Data" / name; }
     void Damage(const std::string& name) { std::ofstream(Data(name), std::ios::binary) << "not a picture"; }
 
@@ -121,8 +118,8 @@ protected:
 
     // Clicks from the opening into the show's top picture.
     void ToShowTop() {
-        Click(300, 200);         // POpen
-        Click(270, 140);         // LineUp
+        Click(300, 200);  // POpen
+        Click(270, 140);  // LineUp
         ASSERT_EQ(app::ShowMode, app::smTop);
         ASSERT_FALSE(F().PLineUp->Visible());
     }
@@ -145,4 +142,4 @@ inline constexpr int kQuitX = 516 + 35, kQuitY = 351 + 28;
 inline constexpr int kPageX = 200, kPageY = 200;
 inline constexpr int kLineUpX = 270, kLineUpY = 140;
 
-} // namespace apptest
+}  // namespace apptest

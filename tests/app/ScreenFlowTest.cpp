@@ -32,7 +32,7 @@ constexpr FlowState kTop{false, false, true, false, false, app::smTop, 0};
 constexpr FlowState kComment{false, false, false, false, true, app::smComment, 0};
 FlowState Page(int n) { return {false, false, false, true, false, app::smView, n}; }
 
-} // namespace
+}  // namespace
 
 TEST_F(PlayerTest, WalkThroughEveryScreenShowsTheTitlesPicturesAndClicks) {
     Start();
@@ -140,16 +140,16 @@ TEST_F(PlayerTest, PageCountDecidesWhereTheViewStops) {
     struct Case {
         const char* ini;
         std::int32_t pageCount;
-        int clicks;             // clicks on the page after opening the view
-        int lastPage;           // page shown after them
+        int clicks;    // clicks on the page after opening the view
+        int lastPage;  // page shown after them
         bool enabledAfter;
     };
     const Case cases[] = {
-        {"[VimoShow]\r\nMaxPage=5\r\n", 5, 6, 5, false},   // the 5th click finds the view disabled
+        {"[VimoShow]\r\nMaxPage=5\r\n", 5, 6, 5, false},  // the 5th click finds the view disabled
         {"[VimoShow]\r\nMaxPage=2\r\n", 2, 1, 2, false},
-        {"[VimoShow]\r\nMaxPage=1\r\n", 1, 1, 2, true},    // 1 + 1 never equals 1: HS002 is asked for
-        {"[VimoShow]\r\nOther=3\r\n", 0, 1, 2, true},      // key missing: 0
-        {"", 0, 2, 3, true},                               // file empty
+        {"[VimoShow]\r\nMaxPage=1\r\n", 1, 1, 2, true},  // 1 + 1 never equals 1: HS002 is asked for
+        {"[VimoShow]\r\nOther=3\r\n", 0, 1, 2, true},    // key missing: 0
+        {"", 0, 2, 3, true},                             // file empty
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -358,7 +358,9 @@ TEST_F(PlayerTest, MissingShell01ShowsTheOpeningPictureOnTheLineUpSilently) {
     Click(300, 200);
     ExpectState(F(), kLineUp);
     EXPECT_EQ(Boxes(), 0u);
-    EXPECT_SCREEN(W(), LineUpScreen(0).Put("Shell00.GDT", 0, 0).Put(Ref("LineUp.GDT"), 168, 63, 0, 0, 208, 157)
+    EXPECT_SCREEN(W(), LineUpScreen(0)
+                           .Put("Shell00.GDT", 0, 0)
+                           .Put(Ref("LineUp.GDT"), 168, 63, 0, 0, 208, 157)
                            .Put("BQuitLineUp", 516, 351));
 }
 

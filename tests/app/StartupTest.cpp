@@ -45,7 +45,7 @@ private:
     Backend* previous_ = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(StartupTest, ColourClassMapsOnlyEightBitsToZero) {
     struct Case {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "components/ClickWav.h"
@@ -36,15 +36,19 @@ std::vector<std::uint8_t> MakeWav(const std::vector<std::int16_t>& samples) {
     };
     auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    tag("RIFF"); u32(36 + dataBytes); tag("WAVE");
-    tag("fmt "); u32(16);
+    tag("RIFF");
+    u32(36 + dataBytes);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
     u16(1);          // PCM
     u16(1);          // mono
     u32(22050);      // samples per second
     u32(22050 * 2);  // bytes per second
     u16(2);          // block align
     u16(16);         // bits per sample
-    tag("data"); u32(dataBytes);
+    tag("data");
+    u32(dataBytes);
     for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
     return out;
 }
@@ -120,7 +124,7 @@ protected:
     Backend* previous_ = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ClickWavTest, PressPlaysOncePressDuringPlaybackIsIgnoredPressAfterEndPlaysAgain) {
     const std::vector<std::int16_t> click = ClickSamples();
@@ -165,7 +169,7 @@ TEST_F(ClickWavTest, AnOpenSoundLeavesTerminationSignalsToTheProgram) {
     cw->SetMPlayer(mp);
     ASSERT_EQ(mp->Mode(), mpStopped);
     for (const int sig : {SIGINT, SIGTERM}) {
-        struct sigaction now{};
+        struct sigaction now {};
         ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
         EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << sig << " still ends the program";
     }
@@ -254,14 +258,15 @@ TEST_F(ClickWavTest, DesignerBindingDoesNotOpen) {
 TEST_F(ClickWavTest, StoredLayoutBindsThePlayerByNameAndOpensTheSound) {
     WriteSystemFile("CLICKWAV.DAT", MakeWav(ClickSamples()));
     TClickForm form;
-    ReadComponentRes(form, "object FrmMain: TClickForm\n"
-                           "  object MP: TMediaPlayer\n"
-                           "    Visible = False\n"
-                           "  end\n"
-                           "  object ClickWav: TClickWav\n"
-                           "    MPlayer = MP\n"
-                           "  end\n"
-                           "end\n");
+    ReadComponentRes(form,
+                     "object FrmMain: TClickForm\n"
+                     "  object MP: TMediaPlayer\n"
+                     "    Visible = False\n"
+                     "  end\n"
+                     "  object ClickWav: TClickWav\n"
+                     "    MPlayer = MP\n"
+                     "  end\n"
+                     "end\n");
     auto* mp = dynamic_cast<TMediaPlayer*>(form.FindComponent("MP"));
     auto* cw = dynamic_cast<TClickWav*>(form.FindComponent("ClickWav"));
     ASSERT_TRUE(mp && cw);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/IniFile.h"
 
@@ -28,19 +28,19 @@ protected:
     fs::path dir_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(IniDir, SectionsAndKeysMatchIgnoringCaseAndTheFirstMatchWins) {
     const std::string path = Write("a.ini",
-                                   "\xEF\xBB\xBF"          // byte order mark
+                                   "\xEF\xBB\xBF"  // byte order mark
                                    "; comment\r\n"
                                    "[Other]\r\n"
                                    "MaxPage=1\r\n"
-                                   "[ VimoShow ]\r\n"      // blanks inside the brackets
+                                   "[ VimoShow ]\r\n"  // blanks inside the brackets
                                    "  maxpage \t=  7 \t\r\n"
-                                   "MAXPAGE=8\r\n"         // second key of the same name
-                                   "Title=a=b\r\n"         // '=' inside a value
-                                   "[vimoshow]\r\n"        // second section of the same name
+                                   "MAXPAGE=8\r\n"   // second key of the same name
+                                   "Title=a=b\r\n"   // '=' inside a value
+                                   "[vimoshow]\r\n"  // second section of the same name
                                    "MaxPage=9\r\n"
                                    "Late=10\r\n"
                                    "[Tail]\n"

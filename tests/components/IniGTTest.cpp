@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "components/IniGT.h"
 #include "platform/Backend.h"
@@ -36,7 +36,7 @@ fs::path TempDir(const char* tag) {
     return dir;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TIniGT, ReadIntegerFollowsTheConversionRules) {
     struct Case {
@@ -50,8 +50,8 @@ TEST(TIniGT, ReadIntegerFollowsTheConversionRules) {
         {"0X1f", 31},
         {"$1F", 31},
         {"0xFFFFFFFF", -1},
-        {"0x", -7},            // two bytes: not rewritten, then no digits
-        {"-0x10", -7},         // a sign before the hexadecimal form
+        {"0x", -7},     // two bytes: not rewritten, then no digits
+        {"-0x10", -7},  // a sign before the hexadecimal form
         {"12abc", -7},
         {"2147483648", -7},
         {"2147483647", 2147483647},
@@ -67,14 +67,14 @@ TEST(TIniGT, ReadIntegerFollowsTheConversionRules) {
         {"$FFFFFFFF", -1},
         {"$80000000", INT32_MIN},
         {"$100000000", -7},
-        {"$000000001", 1},     // leading zeros do not count against 32 bits
+        {"$000000001", 1},  // leading zeros do not count against 32 bits
         {"0x1G", -7},
         {"007", 7},
         {"1 2", -7},
         {"", -7},
-        {"   12   ", 12},      // the INI service trims the value
-        {zeros1021 + "12", 12},        // 1023 bytes: read whole
-        {zeros1021 + "0" + "12", 1},   // 1024 bytes: the last byte is cut off
+        {"   12   ", 12},             // the INI service trims the value
+        {zeros1021 + "12", 12},       // 1023 bytes: read whole
+        {zeros1021 + "0" + "12", 1},  // 1024 bytes: the last byte is cut off
     };
     const fs::path dir = TempDir("conv");
     const std::string file = (dir / "t.ini").string();
@@ -95,8 +95,8 @@ TEST(TIniGT, ConversionSkipsLeadingSpacesOnlyAndMissingValuesGiveTheDefault) {
         std::int32_t want;
     };
     const Case cases[] = {
-        {" 12", true, 12}, {"  $1f", true, 31}, {"12 ", false, 0}, {"\t12", false, 0}, {" ", false, 0},
-        {" -3", true, -3}, {"- 3", false, 0},
+        {" 12", true, 12}, {"  $1f", true, 31}, {"12 ", false, 0}, {"\t12", false, 0},
+        {" ", false, 0},   {" -3", true, -3},   {"- 3", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -214,17 +214,18 @@ public:
     TIniForm() : TComponent(nullptr) {}
     const char* ClassName() const override { return "TIniForm"; }
 };
-} // namespace
+}  // namespace
 
 TEST(TIniGT, StoredLayoutKeepsDefaultDirAndFenceAlwaysAndFileNameWhenSet) {
     TIniForm form;
-    ReadComponentRes(form, "object FrmMain: TIniForm\n"
-                           "  object Ini: TIniGT\n"
-                           "    DefaultDir = ddNone\n"
-                           "    FileName = \"show.ini\"\n"
-                           "    Fence = fnParenthesis\n"
-                           "  end\n"
-                           "end\n");
+    ReadComponentRes(form,
+                     "object FrmMain: TIniForm\n"
+                     "  object Ini: TIniGT\n"
+                     "    DefaultDir = ddNone\n"
+                     "    FileName = \"show.ini\"\n"
+                     "    Fence = fnParenthesis\n"
+                     "  end\n"
+                     "end\n");
     auto* ini = dynamic_cast<TIniGT*>(form.FindComponent("Ini"));
     ASSERT_TRUE(ini);
     EXPECT_EQ(ini->DefaultDir(), ddNone);
@@ -233,12 +234,13 @@ TEST(TIniGT, StoredLayoutKeepsDefaultDirAndFenceAlwaysAndFileNameWhenSet) {
     EXPECT_EQ(ini->Fence(), fnParenthesis);
 
     TIniForm plain;
-    ReadComponentRes(plain, "object FrmMain: TIniForm\n"
-                            "  object Ini: TIniGT\n"
-                            "    DefaultDir = ddApplication\n"
-                            "    Fence = fnNone\n"
-                            "  end\n"
-                            "end\n");
+    ReadComponentRes(plain,
+                     "object FrmMain: TIniForm\n"
+                     "  object Ini: TIniGT\n"
+                     "    DefaultDir = ddApplication\n"
+                     "    Fence = fnNone\n"
+                     "  end\n"
+                     "end\n");
     auto* p = dynamic_cast<TIniGT*>(plain.FindComponent("Ini"));
     ASSERT_TRUE(p);
     EXPECT_FALSE(p->FileName().empty()) << "the default name is applied once loading ends";

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,7 +28,7 @@ Result RunTool(const std::string& args) {
     return r;
 }
 
-} // namespace
+}  // namespace
 
 TEST(IniReadCommand, PrintsTheIntegerAndRejectsBadUsage) {
     if (!fs::exists(std::string(ORV_RUN_DIR) + "/orvantis-tool")) GTEST_SKIP() << "tool not built";

@@ -56,7 +56,8 @@ struct Decoded {
 std::vector<Rgb> MakePalette(int n) {
     std::vector<Rgb> p;
     for (int i = 0; i < n; ++i)
-        p.push_back({static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 11)});
+        p.push_back(
+            {static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 11)});
     return p;
 }
 
@@ -68,7 +69,8 @@ std::vector<std::uint8_t> MakeIndices(int w, int h, int colours, Pattern pattern
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int v = 0;
-            if (pattern == Pattern::Noise) v = static_cast<int>((lcg.Next() >> 16) % static_cast<std::uint32_t>(colours));
+            if (pattern == Pattern::Noise)
+                v = static_cast<int>((lcg.Next() >> 16) % static_cast<std::uint32_t>(colours));
             if (pattern == Pattern::Stripes) v = (x / 3 + y) % colours;
             if (pattern == Pattern::Flat) v = colours - 1;
             out[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(v);
@@ -78,30 +80,35 @@ std::vector<std::uint8_t> MakeIndices(int w, int h, int colours, Pattern pattern
 
 std::vector<std::uint8_t> FrameIndices(const SavedImage& image) {
     const auto& d = image.ImageDesc;
-    return std::vector<std::uint8_t>(image.RasterBits, image.RasterBits + static_cast<std::size_t>(d.Width) * static_cast<std::size_t>(d.Height));
+    return std::vector<std::uint8_t>(
+        image.RasterBits, image.RasterBits + static_cast<std::size_t>(d.Width) * static_cast<std::size_t>(d.Height));
 }
 
-} // namespace
+}  // namespace
 
 TEST(GifEncoder, TwoByTwoPictureHasTheExpectedBytes) {
     const GifImage image = SingleFrame(2, 2, {{0, 0, 0}, {255, 255, 255}}, {0, 1, 1, 0});
     const std::vector<std::uint8_t> want = {
-        'G', 'I', 'F', '8', '9', 'a',
-        0x02, 0x00, 0x02, 0x00,          // logical screen 2 x 2
-        0xF0,                            // global table, 8-bit resolution, 2 entries
-        0x00, 0x00,                      // background 0, no aspect ratio
-        0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,
-        0x2C, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x00,   // image descriptor
-        0x02,                            // minimum code size 2: clear 4, end 5
-        0x03, 0x44, 0x02, 0x05,          // codes 4 0 1 1 (3 bits), 0 5 (4 bits: table reached 8)
-        0x00,                            // block terminator
-        0x3B,                            // trailer
+        'G',  'I',  'F',  '8',  '9',  'a',  0x02, 0x00, 0x02, 0x00,  // logical screen 2 x 2
+        0xF0,                                                        // global table, 8-bit resolution, 2 entries
+        0x00, 0x00,                                                  // background 0, no aspect ratio
+        0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x2C, 0x00, 0x00, 0x00,
+        0x00, 0x02, 0x00, 0x02, 0x00, 0x00,  // image descriptor
+        0x02,                                // minimum code size 2: clear 4, end 5
+        0x03, 0x44, 0x02, 0x05,              // codes 4 0 1 1 (3 bits), 0 5 (4 bits: table reached 8)
+        0x00,                                // block terminator
+        0x3B,                                // trailer
     };
     EXPECT_EQ(EncodeGif(image), want);
 }
 
 TEST(GifEncoder, RoundTripsThroughGiflib) {
-    struct Case { const char* name; int w, h, colours; Pattern pattern; bool interlaced; };
+    struct Case {
+        const char* name;
+        int w, h, colours;
+        Pattern pattern;
+        bool interlaced;
+    };
     const Case kCases[] = {
         {"1x1 two colours", 1, 1, 2, Pattern::Flat, false},
         {"odd size three colours", 7, 5, 3, Pattern::Noise, false},
@@ -115,7 +122,8 @@ TEST(GifEncoder, RoundTripsThroughGiflib) {
     std::uint32_t seed = 1;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        GifImage image = SingleFrame(c.w, c.h, MakePalette(c.colours), MakeIndices(c.w, c.h, c.colours, c.pattern, seed++));
+        GifImage image =
+            SingleFrame(c.w, c.h, MakePalette(c.colours), MakeIndices(c.w, c.h, c.colours, c.pattern, seed++));
         image.frames[0].interlaced = c.interlaced;
         const std::vector<std::uint8_t> bytes = EncodeGif(image);
         Decoded d(bytes);
@@ -171,7 +179,7 @@ TEST(GifEncoder, AnimationKeepsDelaysDisposalTransparencyAndLoop) {
     EXPECT_EQ(got.ImageDesc.Left, 2);
     EXPECT_EQ(got.ImageDesc.Top, 1);
     ASSERT_NE(got.ImageDesc.ColorMap, nullptr);
-    EXPECT_EQ(got.ImageDesc.ColorMap->ColorCount, 8);   // 7 padded to a power of two
+    EXPECT_EQ(got.ImageDesc.ColorMap->ColorCount, 8);  // 7 padded to a power of two
     EXPECT_EQ(got.ImageDesc.ColorMap->Colors[6].Red, MakePalette(7)[6].r);
     EXPECT_EQ(FrameIndices(got), image.frames[1].indices);
 
@@ -187,9 +195,9 @@ TEST(GifEncoder, AnimationKeepsDelaysDisposalTransparencyAndLoop) {
 
 TEST(GifEncoder, RejectsInconsistentImages) {
     GifImage image = SingleFrame(2, 2, MakePalette(2), {0, 1, 1});
-    EXPECT_THROW(EncodeGif(image), std::invalid_argument);          // index data too short
+    EXPECT_THROW(EncodeGif(image), std::invalid_argument);  // index data too short
     image.frames[0].indices = {0, 1, 2, 0};
-    EXPECT_THROW(EncodeGif(image), std::invalid_argument);          // index 2 beyond 2 colours
+    EXPECT_THROW(EncodeGif(image), std::invalid_argument);  // index 2 beyond 2 colours
     image.frames[0].indices = {0, 1, 1, 0};
     image.palette = MakePalette(257);
     EXPECT_THROW(EncodeGif(image), std::invalid_argument);
@@ -226,8 +234,7 @@ TEST(Quantizer, KeepsFixedAndFewColoursExactly) {
     // 4 x 2: a fixed plate colour next to three others; with room for all, nothing is dithered.
     const Rgb plate{12, 34, 56};
     const std::vector<std::uint8_t> rgb = {
-        12, 34, 56,  200, 10, 10,  12, 34, 56,  10, 200, 10,
-        10, 10, 200, 12, 34, 56,   200, 10, 10, 12, 34, 56,
+        12, 34, 56, 200, 10, 10, 12, 34, 56, 10, 200, 10, 10, 10, 200, 12, 34, 56, 200, 10, 10, 12, 34, 56,
     };
     QuantizeOptions options;
     options.maxColours = 8;
@@ -244,7 +251,8 @@ TEST(Quantizer, GradientStaysCloseOnAverageWithFewColours) {
     const int w = 256, h = 8;
     std::vector<std::uint8_t> rgb;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x), 80, static_cast<std::uint8_t>(255 - x)});
+        for (int x = 0; x < w; ++x)
+            rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x), 80, static_cast<std::uint8_t>(255 - x)});
     for (Dither dither : {Dither::None, Dither::Ordered, Dither::FloydSteinberg}) {
         QuantizeOptions options;
         options.maxColours = 16;

@@ -76,10 +76,13 @@ BmpPicture LoadBmp(const fs::path& path) {
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SampleTitle, ScreensHaveTheirLayoutSizes) {
-    struct Case { const char* file; int w, h; };
+    struct Case {
+        const char* file;
+        int w, h;
+    };
     const Case kCases[] = {{"Shell00.GDT", 600, 420}, {"Shell01.GDT", 600, 420}, {"LineUp.GDT", 208, 471},
                            {"Shell02.GDT", 600, 420}, {"HS000.GDT", 460, 345},   {"HSCmnt.GDT", 206, 214}};
     for (const Case& c : kCases) {
@@ -120,19 +123,25 @@ TEST(SampleTitle, PagesAreBaselineJpegsOfTheStageSize) {
 }
 
 TEST(SampleTitle, ButtonBitmapsAre24BitBottomUpOfTheirPanelSize) {
-    struct Case { const char* file; int w, h; };
-    const Case kCases[] = {{"PBack.bmp", 74, 61}, {"BBack.bmp", 74, 61}, {"BHSView.bmp", 163, 22},
-                           {"BHSComment.bmp", 184, 22}, {"BQuitLineUp.bmp", 71, 57}};
+    struct Case {
+        const char* file;
+        int w, h;
+    };
+    const Case kCases[] = {{"PBack.bmp", 74, 61},
+                           {"BBack.bmp", 74, 61},
+                           {"BHSView.bmp", 163, 22},
+                           {"BHSComment.bmp", 184, 22},
+                           {"BQuitLineUp.bmp", 71, 57}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
         const BmpPicture b = LoadBmp(kButtons / c.file);
         ASSERT_GE(b.bytes.size(), 54u);
         EXPECT_EQ(b.bytes[0], 'B');
         EXPECT_EQ(b.bytes[1], 'M');
-        EXPECT_EQ(U32(b.bytes, 10), 54u);                 // no colour table
+        EXPECT_EQ(U32(b.bytes, 10), 54u);  // no colour table
         EXPECT_EQ(b.bytes[28], 24);
         EXPECT_EQ(b.width, c.w);
-        EXPECT_EQ(b.height, c.h);                         // positive height: bottom-up
+        EXPECT_EQ(b.height, c.h);  // positive height: bottom-up
         const std::size_t stride = (static_cast<std::size_t>(c.w) * 3 + 3) & ~std::size_t{3};
         EXPECT_EQ(b.bytes.size(), 54 + stride * static_cast<std::size_t>(c.h));
     }
@@ -142,7 +151,11 @@ TEST(SampleTitle, ButtonBitmapsAre24BitBottomUpOfTheirPanelSize) {
 TEST(SampleTitle, RestFacesMeetThePressedFacesAtTheirEdges) {
     // The outermost ring of each rest face is plate; the parent shows the same plate there,
     // so hiding the button changes nothing at its border.
-    struct Case { const char* button; const char* parent; int left, top; };
+    struct Case {
+        const char* button;
+        const char* parent;
+        int left, top;
+    };
     const Case kCases[] = {{"BQuitLineUp.bmp", "Shell01.GDT", 516, 351},
                            {"BQuitLineUp.bmp", "Shell02.GDT", 516, 351},
                            {"BHSView.bmp", "HS000.GDT", 4, 295},
@@ -192,9 +205,9 @@ TEST(SampleTitle, IniGivesTwelvePagesAndClickIsAShortPcmWave) {
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
     EXPECT_EQ(U32(wav, 4), wav.size() - 8);
     EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(wav[20], 1);                                // PCM
-    EXPECT_EQ(wav[22], 1);                                // mono
-    EXPECT_EQ(wav[34], 16);                               // bits per sample
+    EXPECT_EQ(wav[20], 1);   // PCM
+    EXPECT_EQ(wav[22], 1);   // mono
+    EXPECT_EQ(wav[34], 16);  // bits per sample
     const double ms = U32(wav, 40) / 2.0 / U32(wav, 24) * 1000.0;
     EXPECT_GE(ms, 60.0);
     EXPECT_LE(ms, 80.0);

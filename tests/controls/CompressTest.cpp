@@ -47,7 +47,7 @@ std::vector<std::uint8_t> Inflate(std::span<const std::uint8_t> z) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CompressImage, RoundTripIsByteForByteForEveryDepth) {
     struct Case {
@@ -95,10 +95,10 @@ TEST(DeltaFilter, ShortContentStaysUnfilteredAndReadsBackUnchanged) {
         std::vector<std::uint8_t> filtered;
     };
     const Case cases[] = {
-        {{5, 9, 2}, 3, {5, 9, 2}},            // S - 1 < d
-        {{5, 9, 2, 7}, 3, {5, 9, 2, 2}},      // S - 1 == d: one byte filtered
-        {{1, 0, 255}, 1, {1, 255, 255}},      // wraps mod 256
-        {{1, 2, 3}, 0, {1, 2, 3}},            // d 0: not filtered
+        {{5, 9, 2}, 3, {5, 9, 2}},        // S - 1 < d
+        {{5, 9, 2, 7}, 3, {5, 9, 2, 2}},  // S - 1 == d: one byte filtered
+        {{1, 0, 255}, 1, {1, 255, 255}},  // wraps mod 256
+        {{1, 2, 3}, 0, {1, 2, 3}},        // d 0: not filtered
     };
     for (const Case& c : cases) {
         auto v = c.bytes;

@@ -81,7 +81,7 @@ private:
     Backend* previous_ = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ImgPnlTest, ButtonHidesWhilePressedInsideAndFiresMouseUpOnceOnRelease) {
     EXPECT_EQ(window->Pixel(20, 20), kRed);
@@ -108,8 +108,8 @@ TEST_F(ImgPnlTest, ReleaseEdgesAreInclusive) {
         bool fires;
     };
     const Case cases[] = {
-        {74, 61, false, true},  {0, 0, false, true},     {75, 30, false, false}, {-1, 30, false, false},
-        {30, 62, false, false}, {75, 30, true, true},    {-1, -1, true, true},
+        {74, 61, false, true},  {0, 0, false, true},  {75, 30, false, false}, {-1, 30, false, false},
+        {30, 62, false, false}, {75, 30, true, true}, {-1, -1, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (c.doMouseUp ? " DoMouseUp" : ""));
@@ -178,9 +178,8 @@ TEST_F(ImgPnlTest, PressDuringTheBusyPumpFiresMouseDownButNoMouseUp) {
 }
 
 TEST_F(ImgPnlTest, FailingMouseUpHandlerClearsBusyAndReachesTheErrorBox) {
-    button->OnMouseUp = TMouseEvent([](TObject*, TMouseButton, TShiftState, int, int) {
-        throw EInvalidOperation("boom");
-    });
+    button->OnMouseUp =
+        TMouseEvent([](TObject*, TMouseButton, TShiftState, int, int) { throw EInvalidOperation("boom"); });
     window->Click(20, 20);
     EXPECT_FALSE(button->Busy());
     ASSERT_FALSE(backend.AskedBoxes().empty());
@@ -295,7 +294,7 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
     return s;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ImgPnlTest, LayoutRoundTripStoresABitmapAsCompressedDataAndRestoresThePicture) {
     TLayoutRoot root(nullptr);

@@ -26,7 +26,6 @@
 
 namespace e2e {
 
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -48,8 +47,8 @@ inline std::string Shell(const std::string& command) {
 
 // Starts a program in the background. fd3 (if >= 0) becomes its descriptor 3; its output goes
 // to log. extraEnv entries are NAME=value.
-inline pid_t Spawn(const std::vector<std::string>& args, const std::string& log, int fd3 = -1, const std::string& cwd = {},
-            const std::vector<std::string>& extraEnv = {}) {
+inline pid_t Spawn(const std::vector<std::string>& args, const std::string& log, int fd3 = -1,
+                   const std::string& cwd = {}, const std::vector<std::string>& extraEnv = {}) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     if (fd3 >= 0 && fd3 != 3) {
@@ -130,9 +129,9 @@ protected:
                 waitpid(openbox_, nullptr, 0);
             }
             openbox_ = Spawn({"openbox"}, (work_ / "openbox.log").string());
-            managed = WaitFor([] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                                          std::string::npos; },
-                              5s);
+            managed = WaitFor(
+                [] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                5s);
         }
         ASSERT_TRUE(managed) << "openbox did not start";
     }
@@ -189,4 +188,4 @@ protected:
     int exitStatus_ = -1;
 };
 
-} // namespace e2e
+}  // namespace e2e

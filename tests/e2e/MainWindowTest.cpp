@@ -7,7 +7,7 @@ using namespace e2e;
 
 namespace {
 class MainWindowTest : public DesktopTest {};
-} // namespace
+}  // namespace
 
 TEST_F(MainWindowTest, FixedCentredWindowShowsTheOpeningAndAsksBeforeQuitting) {
     // Started from another working directory, with the real X backend.

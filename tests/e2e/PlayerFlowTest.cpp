@@ -61,7 +61,7 @@ constexpr int kBHSCommentX = 397, kBHSCommentY = 369;
 constexpr int kBBackX = 550, kBBackY = 311;
 constexpr int kQuitX = 551, kQuitY = 379;
 
-} // namespace
+}  // namespace
 
 TEST_F(PlayerFlowTest, ClickThroughEveryScreenAndQuit) {
     const fs::path sound = work_ / "click.raw";

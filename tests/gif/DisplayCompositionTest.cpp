@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "gif/GIFImage.h"
 #include "DisplayFixtures.h"
+#include "gif/GIFImage.h"
 #include "platform/Bitmap.h"
 #include "platform/Graphics.h"
 
@@ -27,51 +27,62 @@ struct ComposeCase {
 const std::vector<ComposeCase>& ComposeCases() {
     static const std::vector<ComposeCase> cases = {
         {"transparent frame over black keeps black and the white mask",
-         4, 2,
+         4,
+         2,
          {Frame(0, 0, 4, 2, "R.G.|.B.W", true)},
          {"R.G.|.B.W"}},
         {"transparent frame over an earlier frame shows it through",
-         4, 2,
+         4,
+         2,
          {Frame(0, 0, 4, 2, "RRRR|RRRR"), Frame(1, 0, 2, 2, "G.|.B", true)},
          {"RRRR|RRRR", "RGRR|RRBR", "RRRR|RRRR"}},
         {"transparent frame over a transparent one keeps both holes and pictures",
-         3, 1,
+         3,
+         1,
          {Frame(0, 0, 3, 1, "R..", true), Frame(1, 0, 2, 1, ".G", true)},
          {"R..", "R.G"}},
         {"opaque frame in a transparent picture makes its whole rectangle opaque",
-         4, 2,
+         4,
+         2,
          {Frame(0, 0, 4, 2, "....|....", true), Frame(1, 1, 2, 1, "KB")},
          {"....|....", "....|.KB."}},
         {"disposal 2 leaves the rectangle transparent where the next frame does not cover it",
-         4, 1,
+         4,
+         1,
          {Frame(0, 0, 4, 1, "R..R", true), Frame(1, 0, 2, 1, "GB", false, Disposal::RestoreBackground),
           Frame(0, 0, 1, 1, "Y", true)},
          {"R..R", "RGBR", "Y..R", "R..R"}},
         {"disposal 2 in a picture without transparency gives black",
-         3, 1,
+         3,
+         1,
          {Frame(0, 0, 3, 1, "RRR"), Frame(1, 0, 2, 1, "GB", false, Disposal::RestoreBackground),
           Frame(0, 0, 1, 1, "W")},
          {"RRR", "RGB", "WKK", "RRR"}},
         {"disposal 3 restores colours and transparency exactly",
-         4, 2,
+         4,
+         2,
          {Frame(0, 0, 4, 2, "R.G.|.BW.", true), Frame(0, 0, 3, 2, "YYY|Y.Y", true, Disposal::RestorePrevious),
           Frame(3, 1, 1, 1, "G", true)},
          {"R.G.|.BW.", "YYY.|YBY.", "R.G.|.BWG", "R.G.|.BWG"}},
         {"disposal 3 of an opaque frame restores the mask it covered",
-         3, 1,
+         3,
+         1,
          {Frame(0, 0, 3, 1, "R.G", true), Frame(0, 0, 3, 1, "BBB", false, Disposal::RestorePrevious),
           Frame(0, 0, 1, 1, ".", true)},
          {"R.G", "BBB", "R.G", "R.G"}},
         {"disposal 0 leaves the frame in place",
-         3, 1,
+         3,
+         1,
          {Frame(0, 0, 3, 1, "RRR"), Frame(0, 0, 2, 1, "GG", false, Disposal::None), Frame(2, 0, 1, 1, "B")},
          {"RRR", "GGR", "GGB", "RRR"}},
         {"disposal 1 behaves as 0",
-         3, 1,
+         3,
+         1,
          {Frame(0, 0, 3, 1, "RRR"), Frame(0, 0, 2, 1, "GG", false, Disposal::Keep), Frame(2, 0, 1, 1, "B")},
          {"RRR", "GGR", "GGB", "RRR"}},
         {"wrapping draws frame 1 over what remains without clearing",
-         2, 1,
+         2,
+         1,
          {Frame(0, 0, 1, 1, "R", true), Frame(1, 0, 1, 1, "G", true)},
          {"R.", "RG", "RG"}},
     };
@@ -93,7 +104,8 @@ TEST(TGIFImageComposition, FramesComposeAsTheirTransparencyAndDisposalSay) {
 
 TEST(TGIFImageComposition, PictureWithoutTransparencyHasNoMask) {
     TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, Encode(2, 1, {Frame(0, 0, 2, 1, "RG"), Frame(0, 0, 1, 1, "B", false, Disposal::RestorePrevious)})));
+    ASSERT_TRUE(
+        Load(g, Encode(2, 1, {Frame(0, 0, 2, 1, "RG"), Frame(0, 0, 1, 1, "B", false, Disposal::RestorePrevious)})));
     EXPECT_EQ(g.ScreenMask(), nullptr);
     Step(g);
     Step(g);
@@ -140,7 +152,11 @@ TEST(TGIFImageComposition, ScreenShowsFrameOneAsLoadedWhateverHappensBeforeItIsR
          [](TGIFImage& g) { ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(0, 0, 4, 1, "YBYB")}))); }, "YBYB"},
         {"a transparent load of the same size replaces it",
          [](TGIFImage& g) { ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(0, 0, 4, 1, ".W..", true)}))); }, ".W.."},
-        {"a failed load empties it", [](TGIFImage& g) { EXPECT_FALSE(Load(g, {'G', 'I', 'F'})); }, ""},
+        {"a failed load empties it",
+         [](TGIFImage& g) {
+             EXPECT_FALSE(Load(g, {'G', 'I', 'F'}));
+         },
+         ""},
     };
     for (const FirstLookCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,9 +236,10 @@ TEST(TGIFImageComposition, DrawScreenAtUsesTheMaskOnlyWhenFrameOneIsTransparent)
     {
         SCOPED_TRACE("opaque frame 1: later holes show black");
         TGIFImage g(nullptr);
-        ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(0, 0, 4, 1, "RRRR"),
-                                          Frame(0, 0, 2, 1, "GG", true, Disposal::RestoreBackground),
-                                          Frame(3, 0, 1, 1, ".", true)})));
+        ASSERT_TRUE(
+            Load(g, Encode(4, 1,
+                           {Frame(0, 0, 4, 1, "RRRR"), Frame(0, 0, 2, 1, "GG", true, Disposal::RestoreBackground),
+                            Frame(3, 0, 1, 1, ".", true)})));
         Step(g);
         Step(g);
         auto t = Target(4, 1, platform::RGB(255, 255, 0));
@@ -266,7 +283,9 @@ TEST(TGIFImageComposition, StretchDrawBitmapChoosesTheStretchModeAndLeavesItSet)
         platform::SetBrushOrgEx(dc, 3, 5, nullptr);
         platform::SetStretchBltMode(dc, platform::BLACKONWHITE);
         TBitmap source;
-        source.SetPixelFormat(c.sourceBits == 1 ? platform::pf1bit : c.sourceBits == 8 ? platform::pf8bit : platform::pf32bit);
+        source.SetPixelFormat(c.sourceBits == 1   ? platform::pf1bit
+                              : c.sourceBits == 8 ? platform::pf8bit
+                                                  : platform::pf32bit);
         source.SetSize(c.sourceWidth, 2);
         TGIFImage::StretchDrawBitmap(source, dc, platform::Rect(0, 0, 4, 2), platform::SRCCOPY);
         EXPECT_EQ(platform::GetStretchBltMode(dc), c.wantMode);
@@ -292,4 +311,4 @@ TEST(TGIFImageComposition, StretchDrawBitmapSelectsThePaletteOnlyWhileDrawing) {
     EXPECT_EQ(Row(*dest, 0), "RG");
 }
 
-} // namespace
+}  // namespace

@@ -27,8 +27,8 @@ namespace {
 // Exposes the paint message to the tests.
 class TPaintableGIF : public TGIFImage {
 public:
-    using TGIFImage::TGIFImage;
     using TGIFImage::PaintMessage;
+    using TGIFImage::TGIFImage;
 };
 
 std::vector<std::uint8_t> SolidPicture(int w, int h, char letter) {
@@ -45,16 +45,52 @@ struct DestCase {
 TEST(TGIFImageControl, DestRectPlacesThePicture) {
     const DestCase cases[] = {
         {"plain: top left", 300, 100, 100, 100, false, false, false, false, {0, 0, 100, 100}},
-        {"ratio in a wide control: centred horizontally", 300, 100, 100, 100, false, true, false, false, {100, 0, 200, 100}},
-        {"ratio in a tall control: centred vertically", 100, 300, 100, 100, false, true, false, false, {0, 100, 100, 200}},
+        {"ratio in a wide control: centred horizontally",
+         300,
+         100,
+         100,
+         100,
+         false,
+         true,
+         false,
+         false,
+         {100, 0, 200, 100}},
+        {"ratio in a tall control: centred vertically",
+         100,
+         300,
+         100,
+         100,
+         false,
+         true,
+         false,
+         false,
+         {0, 100, 100, 200}},
         {"stretch and ratio: the whole control", 300, 100, 100, 100, true, true, false, false, {0, 0, 300, 100}},
         {"stretch: the whole control", 300, 100, 100, 100, true, false, false, false, {0, 0, 300, 100}},
         {"ratio margin 0.5 rounds to even", 101, 100, 100, 100, false, true, false, false, {0, 0, 100, 100}},
         {"ratio margin 1.5 rounds to even", 103, 100, 100, 100, false, true, false, false, {2, 0, 102, 100}},
-        {"ratio at the picture's own size: no stretch", 100, 100, 100, 100, false, true, false, false, {0, 0, 100, 100}},
+        {"ratio at the picture's own size: no stretch",
+         100,
+         100,
+         100,
+         100,
+         false,
+         true,
+         false,
+         false,
+         {0, 0, 100, 100}},
         {"tile: the whole control", 100, 60, 40, 30, false, false, true, false, {0, 0, 100, 60}},
         {"centre", 100, 60, 40, 30, false, false, false, true, {30, 15, 70, 45}},
-        {"centre of a larger picture truncates toward zero", 95, 100, 100, 100, false, false, false, true, {-2, 0, 98, 100}},
+        {"centre of a larger picture truncates toward zero",
+         95,
+         100,
+         100,
+         100,
+         false,
+         false,
+         false,
+         true,
+         {-2, 0, 98, 100}},
         {"stretch wins over tile and centre", 50, 50, 40, 30, true, false, true, true, {0, 0, 50, 50}},
     };
     for (const DestCase& c : cases) {
@@ -201,13 +237,14 @@ TEST(TGIFImageControl, SettersStoreAndClampAsSpecified) {
 
 TEST(TGIFImageControl, FrameIntervalHasA50MsFloorAndScalesWithSpeed) {
     TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, Encode(1, 1, {Frame(0, 0, 1, 1, "R", false, Disposal::None, 0),
-                                      Frame(0, 0, 1, 1, "G", false, Disposal::None, 10),
-                                      Frame(0, 0, 1, 1, "B", false, Disposal::None, 5)})));
+    ASSERT_TRUE(Load(
+        g, Encode(1, 1,
+                  {Frame(0, 0, 1, 1, "R", false, Disposal::None, 0), Frame(0, 0, 1, 1, "G", false, Disposal::None, 10),
+                   Frame(0, 0, 1, 1, "B", false, Disposal::None, 5)})));
     struct Case {
         int speed, frame, want;
     };
-    const Case cases[] = {{100, 1, 50}, {100, 2, 100}, {100, 3, 50}, {200, 2, 50}, {200, 1, 25},
+    const Case cases[] = {{100, 1, 50},  {100, 2, 100}, {100, 3, 50}, {200, 2, 50}, {200, 1, 25},
                           {10000, 3, 1}, {10000, 2, 1}, {50, 2, 200}, {1, 1, 5000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.speed) + " " + std::to_string(c.frame));
@@ -271,10 +308,11 @@ protected:
 
 // Three 4 x 1 frames R, G, B with delays 0, 100 and 30 ms.
 std::vector<std::uint8_t> ThreeFrames(int loopCount = -1) {
-    return Encode(4, 1,
-                  {Frame(0, 0, 4, 1, "RRRR", false, Disposal::None, 0), Frame(0, 0, 4, 1, "GGGG", false, Disposal::None, 10),
-                   Frame(0, 0, 4, 1, "BBBB", false, Disposal::None, 3)},
-                  loopCount);
+    return Encode(
+        4, 1,
+        {Frame(0, 0, 4, 1, "RRRR", false, Disposal::None, 0), Frame(0, 0, 4, 1, "GGGG", false, Disposal::None, 10),
+         Frame(0, 0, 4, 1, "BBBB", false, Disposal::None, 3)},
+        loopCount);
 }
 
 TEST_F(GifFormTest, FirstPaintStartsTheAnimationAndEachFrameKeepsItsDelay) {
@@ -348,10 +386,10 @@ TEST_F(GifFormTest, FinishedAnimationRestartsOnLoopButNotOnPaint) {
 TEST_F(GifFormTest, AnimateOffReturnsToFrameOne) {
     g->SetSpeed(10000);
     g->SetAnimate(true);
-    LoadAndPaint(Encode(4, 1,
-                        {Frame(0, 0, 4, 1, "RRRR"), Frame(1, 0, 2, 1, "GG", false, Disposal::RestorePrevious),
-                         Frame(0, 0, 1, 1, "B")},
-                        0));
+    LoadAndPaint(Encode(
+        4, 1,
+        {Frame(0, 0, 4, 1, "RRRR"), Frame(1, 0, 2, 1, "GG", false, Disposal::RestorePrevious), Frame(0, 0, 1, 1, "B")},
+        0));
     backend.Advance(1);
     backend.Advance(1);
     EXPECT_EQ(Shown(), "RGGR");
@@ -473,4 +511,4 @@ TEST_F(GifThreadTest, ControlWithARunningTimerIsDestroyedWithoutWaiting) {
     backend.ProcessMessages();
 }
 
-} // namespace
+}  // namespace

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "DisplayFixtures.h"
-#include "support/Corpus.h"
-#include "support/GiflibMemory.h"
 #include "gif/GIFImage.h"
 #include "platform/Bitmap.h"
+#include "support/Corpus.h"
+#include "support/GiflibMemory.h"
 
 namespace {
 
@@ -47,7 +47,8 @@ struct Reference {
             const SavedImage& s = gif->SavedImages[i];
             const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : gif->SColorMap;
             if (!map) return false;
-            const std::size_t n = static_cast<std::size_t>(s.ImageDesc.Width) * static_cast<std::size_t>(s.ImageDesc.Height);
+            const std::size_t n =
+                static_cast<std::size_t>(s.ImageDesc.Width) * static_cast<std::size_t>(s.ImageDesc.Height);
             for (std::size_t p = 0; p < n; ++p)
                 if (s.RasterBits[p] >= map->ColorCount) return false;
         }
@@ -95,7 +96,8 @@ std::string Compare(gif::TGIFImage& g, Reference& ref) {
         const std::uint8_t* bits = mask ? mask->ScanLine(y) : nullptr;
         for (int x = 0; x < ref.width; ++x) {
             const std::uint32_t want = ref.At(x, y);
-            const std::uint32_t got = std::uint32_t(row[4 * x + 2]) << 16 | std::uint32_t(row[4 * x + 1]) << 8 | row[4 * x];
+            const std::uint32_t got =
+                std::uint32_t(row[4 * x + 2]) << 16 | std::uint32_t(row[4 * x + 1]) << 8 | row[4 * x];
             const bool clear = bits && (bits[x / 8] & (0x80 >> (x % 8)));
             const bool wantClear = want == kClear;
             // Without a mask a cleared pixel is black in the buffer, as it is with one.
@@ -106,9 +108,7 @@ std::string Compare(gif::TGIFImage& g, Reference& ref) {
     return "";
 }
 
-std::vector<std::string> AnimatedCorpusFiles() {
-    return GifCorpusFiles();
-}
+std::vector<std::string> AnimatedCorpusFiles() { return GifCorpusFiles(); }
 
 TEST(TGIFImageCorpus, AnimationsComposeAsAnIndependentReferenceDoes) {
     int compared = 0;
@@ -140,7 +140,8 @@ TEST(TGIFImageCorpus, AnimationsComposeAsAnIndependentReferenceDoes) {
         bool fits = true;
         for (int i = 0; i < gif->ImageCount; ++i) {
             const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
-            fits = fits && d.Left + d.Width <= ref.width && d.Top + d.Height <= ref.height && d.Width > 0 && d.Height > 0;
+            fits =
+                fits && d.Left + d.Width <= ref.width && d.Top + d.Height <= ref.height && d.Width > 0 && d.Height > 0;
         }
         if (!fits) continue;
         SCOPED_TRACE(path);
@@ -164,4 +165,4 @@ TEST(TGIFImageCorpus, AnimationsComposeAsAnIndependentReferenceDoes) {
     EXPECT_GT(compared, 0);
 }
 
-} // namespace
+}  // namespace

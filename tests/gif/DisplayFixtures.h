@@ -13,8 +13,8 @@
 namespace displaytest {
 
 // Palette letters: K black, R red, G green, B blue, W white, Y yellow.
-inline const std::vector<content::Rgb> kPalette = {
-    {0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {255, 255, 0}, {0, 0, 0}, {0, 0, 0}};
+inline const std::vector<content::Rgb> kPalette = {{0, 0, 0},       {255, 0, 0},   {0, 255, 0}, {0, 0, 255},
+                                                   {255, 255, 255}, {255, 255, 0}, {0, 0, 0},   {0, 0, 0}};
 inline constexpr char kLetters[] = "KRGBWY";
 
 // Indices from letters, rows top-down ("RG|BK" style strings without the bars).
@@ -45,7 +45,8 @@ inline content::GifFrame Frame(int left, int top, int width, int height, const s
     return f;
 }
 
-inline std::vector<std::uint8_t> Encode(int width, int height, std::vector<content::GifFrame> frames, int loopCount = -1) {
+inline std::vector<std::uint8_t> Encode(int width, int height, std::vector<content::GifFrame> frames,
+                                        int loopCount = -1) {
     content::GifImage image;
     image.width = width;
     image.height = height;
@@ -62,13 +63,13 @@ inline bool Load(gif::TGIFImage& g, const std::vector<std::uint8_t>& bytes) {
 
 inline char Letter(platform::TColor c) {
     switch (c) {
-    case platform::RGB(0, 0, 0): return 'K';
-    case platform::RGB(255, 0, 0): return 'R';
-    case platform::RGB(0, 255, 0): return 'G';
-    case platform::RGB(0, 0, 255): return 'B';
-    case platform::RGB(255, 255, 255): return 'W';
-    case platform::RGB(255, 255, 0): return 'Y';
-    default: return '?';
+        case platform::RGB(0, 0, 0): return 'K';
+        case platform::RGB(255, 0, 0): return 'R';
+        case platform::RGB(0, 255, 0): return 'G';
+        case platform::RGB(0, 0, 255): return 'B';
+        case platform::RGB(255, 255, 255): return 'W';
+        case platform::RGB(255, 255, 0): return 'Y';
+        default: return '?';
     }
 }
 
@@ -82,8 +83,10 @@ inline std::string Screen(gif::TGIFImage& g) {
         if (y) out += '|';
         for (int x = 0; x < buffer->Width(); ++x) {
             const char c = Letter(buffer->Canvas()->Pixel(x, y));
-            if (mask && mask->Canvas()->Pixel(x, y) == platform::clWhite) out += c == 'K' ? '.' : '!';
-            else out += c;
+            if (mask && mask->Canvas()->Pixel(x, y) == platform::clWhite)
+                out += c == 'K' ? '.' : '!';
+            else
+                out += c;
         }
     }
     return out;
@@ -100,4 +103,4 @@ inline void Step(gif::TGIFImage& g) {
     }
 }
 
-} // namespace displaytest
+}  // namespace displaytest

@@ -30,15 +30,19 @@ std::string Letters(platform::TBitmap& b) {
 TEST(GifComposeTool, WritesEveryStepsScreenAndMask) {
     const std::filesystem::path tool = std::filesystem::path(ORV_RUN_DIR) / "orvantis-tool";
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "orvantis-tool is not built";
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("orv-gif-compose-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orv-gif-compose-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const auto bytes = Encode(3, 1, {Frame(0, 0, 3, 1, "R.G", true), Frame(1, 0, 2, 1, "BB", false, Disposal::RestorePrevious),
-                                     Frame(0, 0, 1, 1, "W", true, Disposal::RestoreBackground)});
+    const auto bytes =
+        Encode(3, 1,
+               {Frame(0, 0, 3, 1, "R.G", true), Frame(1, 0, 2, 1, "BB", false, Disposal::RestorePrevious),
+                Frame(0, 0, 1, 1, "W", true, Disposal::RestoreBackground)});
     {
         std::ofstream f(dir / "in.gif", std::ios::binary);
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    const std::string command = tool.string() + " gif-compose " + (dir / "in.gif").string() + " 4 " + (dir / "out").string();
+    const std::string command =
+        tool.string() + " gif-compose " + (dir / "in.gif").string() + " 4 " + (dir / "out").string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     // Buffer letters, mask letters (W = transparent) per step.
     const char* want[][2] = {{"RKG", "KWK"}, {"RBB", "KKK"}, {"WKG", "KWK"}, {"RKG", "KWK"}, {"RBB", "KKK"}};
@@ -56,4 +60,4 @@ TEST(GifComposeTool, WritesEveryStepsScreenAndMask) {
     std::filesystem::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

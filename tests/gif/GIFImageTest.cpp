@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <tuple>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "gif/GIFImage.h"
 #include "platform/Bitmap.h"
@@ -64,7 +64,7 @@ public:
 void Adopt(TTestRoot&, TGIFImage&) {}
 #endif
 
-} // namespace
+}  // namespace
 
 TEST(TGIFImage, HeaderScreenAndTrailerLoadWithNoFrames) {
     TGIFImage g(nullptr);
@@ -82,7 +82,10 @@ TEST(TGIFImage, HeaderScreenAndTrailerLoadWithNoFrames) {
 }
 
 TEST(TGIFImage, VersionComesFromTheFifthByte) {
-    struct Case { const char* sig; TGIFVersion want; };
+    struct Case {
+        const char* sig;
+        TGIFVersion want;
+    };
     const Case cases[] = {{"GIF89a", gvGIF89a}, {"GIF87a", gvGIF87a}, {"GIFx9z", gvGIF89a}, {"GIF88a", gvGIF87a}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sig);
@@ -93,15 +96,22 @@ TEST(TGIFImage, VersionComesFromTheFifthByte) {
 }
 
 TEST(TGIFImage, BadStreamsFailWithTheirStatus) {
-    struct Case { const char* what; Bytes bytes; std::uint8_t want; };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::uint8_t want;
+    };
     const Case cases[] = {
         {"empty", {}, geEmptyStream},
         {"not a GIF", {'P', 'N', 'G', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, geInvalidData},
         {"header cut short", {'G', 'I', 'F', '8'}, geInvalidData},
         {"screen descriptor cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1}, geInvalidData},
         {"global table cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0, 1, 2, 3}, geInvalidData},
-        {"image descriptor cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0}, geInvalidData},
-        {"zero-width image", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0x3B},
+        {"image descriptor cut short",
+         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0},
+         geInvalidData},
+        {"zero-width image",
+         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0x3B},
          geInvalidData},
     };
     for (const Case& c : cases) {
@@ -122,11 +132,8 @@ TEST(TGIFImage, ZeroSizedImageFailsAfterGoodFrames) {
     TGIFImage g(nullptr);
     std::vector<int> percents;
     g.OnProgress = TProgressEvent([&](platform::TObject*, int, int, int pct, bool&) { percents.push_back(pct); });
-    const Bytes file = Start()
-                           .Image(Frame(2, 2))
-                           .Raw({0x2C, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2, 2, 0x4C, 0x01, 0})
-                           .Trailer()
-                           .Data();
+    const Bytes file =
+        Start().Image(Frame(2, 2)).Raw({0x2C, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2, 2, 0x4C, 0x01, 0}).Trailer().Data();
     EXPECT_FALSE(Load(g, file));
     EXPECT_EQ(g.LastError(), geInvalidData);
     EXPECT_TRUE(g.Empty());
@@ -213,11 +220,12 @@ TEST(TGIFImage, LoopCountFromTheLoopingExtension) {
     ASSERT_TRUE(Load(g, Start().Comment("hello").Image(Frame(1, 1)).Trailer().Data()));
     EXPECT_EQ(g.LoopCount(), 1);
     // Another application's extension is skipped whole.
-    ASSERT_TRUE(Load(g, Start()
-                            .Raw({0x21, 0xFF, 11, 'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P', 3, 1, 9, 9, 2, 0x2C, 0, 0})
-                            .Image(Frame(1, 1))
-                            .Trailer()
-                            .Data()));
+    ASSERT_TRUE(Load(
+        g, Start()
+               .Raw({0x21, 0xFF, 11, 'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P', 3, 1, 9, 9, 2, 0x2C, 0, 0})
+               .Image(Frame(1, 1))
+               .Trailer()
+               .Data()));
     EXPECT_EQ(g.LoopCount(), 1);
     EXPECT_EQ(g.FrameCount(), 1);
 }
@@ -290,9 +298,9 @@ TEST(TGIFImage, FrameBitmapsCarryIndicesColourTableAndMask) {
     FrameSpec f;
     f.width = 3;
     f.height = 2;
-    f.pixels = {0, 1, 2,
-                3, 2, 1};
-    const Bytes file = Start("GIF89a", 3, 2, 2).Control({.transparent = true, .transparentIndex = 2}).Image(f).Trailer().Data();
+    f.pixels = {0, 1, 2, 3, 2, 1};
+    const Bytes file =
+        Start("GIF89a", 3, 2, 2).Control({.transparent = true, .transparentIndex = 2}).Image(f).Trailer().Data();
     TGIFImage g(nullptr);
     ASSERT_TRUE(Load(g, file));
     const TGIFFrame& fr = *g.Frames(1);
@@ -349,7 +357,8 @@ TEST(TGIFImage, ReloadGivesTheFramesANewComponentGives) {
     TGIFImage g(nullptr);
     ASSERT_TRUE(Load(g, first));
     // A failed load in between leaves nothing behind either.
-    EXPECT_FALSE(Load(g, Start().Image(Frame(2, 2)).Raw({0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x4C, 0x01, 0}).Data()));
+    EXPECT_FALSE(
+        Load(g, Start().Image(Frame(2, 2)).Raw({0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x4C, 0x01, 0}).Data()));
     ASSERT_TRUE(Load(g, first));
     int changes = 0;
     g.Frames(1)->Bitmap->OnChange = platform::TNotifyEvent([&](platform::TObject*) { ++changes; });
@@ -406,7 +415,8 @@ TEST(TGIFImage, ColourCountFollowsTheTables) {
     // Frame 1: global 1-bit table; frame 2: local 3-bit; frame 3: global again, counted with
     // the raised exponent and filled from the zeroed rest of the store.
     TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, Start("GIF89a", 2, 2, 1).Image(Frame(1, 1, 1)).Image(local).Image(Frame(1, 1, 1)).Trailer().Data()));
+    ASSERT_TRUE(
+        Load(g, Start("GIF89a", 2, 2, 1).Image(Frame(1, 1, 1)).Image(local).Image(Frame(1, 1, 1)).Trailer().Data()));
     EXPECT_EQ(g.Frames(1)->Bitmap->ColorTable().size(), 2u);
     EXPECT_EQ(g.Frames(2)->Bitmap->ColorTable().size(), 8u);
     EXPECT_TRUE(g.Frames(2)->OwnPalette);
@@ -557,16 +567,17 @@ TEST(TGIFImage, UnknownExtensionSkipsItsSubBlocks) {
     // Label 0x99 with a sub-block that looks like a zero-sized image: read as stray bytes it
     // would fail the load.
     TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, Start()
-                            .Raw({0x21, 0x99, 10, 0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
-                            .Image(Frame(2, 2, 1))
-                            .Trailer()
-                            .Data()));
+    ASSERT_TRUE(Load(
+        g, Start().Raw({0x21, 0x99, 10, 0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Image(Frame(2, 2, 1)).Trailer().Data()));
     EXPECT_EQ(g.FrameCount(), 1);
 }
 
 TEST(TGIFImage, SizesOverTheLimitsFailAsInvalidData) {
-    struct Case { const char* what; Bytes file; std::size_t frame, total, screen; };
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::size_t frame, total, screen;
+    };
     const Case cases[] = {
         {"frame area", Start().Image(Frame(10, 10)).Trailer().Data(), 99, 1000, 1000},
         {"total frame area", Start().Image(Frame(5, 5)).Image(Frame(5, 5)).Trailer().Data(), 25, 49, 1000},

@@ -11,8 +11,8 @@
 #include "gif/GIFImage.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "support/GifBuilder.h"
 #include "support/Corpus.h"
+#include "support/GifBuilder.h"
 #include "support/GiflibMemory.h"
 
 using namespace testsupport;
@@ -20,9 +20,7 @@ using namespace gif;
 
 namespace {
 
-std::vector<std::string> CorpusFiles() {
-    return GifCorpusFiles();
-}
+std::vector<std::string> CorpusFiles() { return GifCorpusFiles(); }
 
 // The oracle's frames, or nullptr when it refuses the file.
 struct GifLib {
@@ -126,7 +124,7 @@ int CompareWithGifLib(const Bytes& data, const std::string& name) {
 
 Bytes ReadFile(const std::string& path) { return platform::ReadWholeFile(path); }
 
-} // namespace
+}  // namespace
 
 // Loads every real-world file; whatever it holds, the load ends with a result and a status
 // (this is also the sanitizer sweep).
@@ -192,12 +190,15 @@ TEST(GifCorpus, GeneratedFilesMatchGiflib) {
             const int runs = static_cast<int>(rng() % 4);
             std::uint8_t v = 0;
             for (int p = 0; p < f.width * f.height; ++p) {
-                if (rng() % 4 >= static_cast<unsigned>(runs)) v = static_cast<std::uint8_t>(rng() % static_cast<unsigned>(colours));
+                if (rng() % 4 >= static_cast<unsigned>(runs))
+                    v = static_cast<std::uint8_t>(rng() % static_cast<unsigned>(colours));
                 f.pixels.push_back(v);
             }
             if (rng() % 2)
-                b.Control({.disposal = static_cast<int>(rng() % 4), .delay = static_cast<int>(rng() % 50),
-                           .transparent = rng() % 2 == 0, .transparentIndex = static_cast<int>(rng() % static_cast<unsigned>(colours))});
+                b.Control({.disposal = static_cast<int>(rng() % 4),
+                           .delay = static_cast<int>(rng() % 50),
+                           .transparent = rng() % 2 == 0,
+                           .transparentIndex = static_cast<int>(rng() % static_cast<unsigned>(colours))});
             b.Image(f);
         }
         b.Trailer();

@@ -68,8 +68,8 @@ void ExpectSameAsReference(std::span<const std::uint8_t> src, const LzwImage& im
     std::string hex;
     for (std::uint8_t b : src) hex += std::to_string(b) + ",";
     SCOPED_TRACE(what + " " + std::to_string(img.width) + "x" + std::to_string(img.height) +
-                 (img.interlaced ? " interlaced" : "") + (img.transparent ? " ti=" + std::to_string(img.transparentIndex) : "") +
-                 " src=" + hex);
+                 (img.interlaced ? " interlaced" : "") +
+                 (img.transparent ? " ti=" + std::to_string(img.transparentIndex) : "") + " src=" + hex);
     const Decoded got = Decode(dec, src, img, true);
     const LzwReferenceResult want = ReferenceDecode(src, img, true);
     ASSERT_EQ(got.pixels, want.pixels);
@@ -78,11 +78,15 @@ void ExpectSameAsReference(std::span<const std::uint8_t> src, const LzwImage& im
     ASSERT_EQ(got.progress, want.progress);
 }
 
-} // namespace
+}  // namespace
 
 TEST(LzwDecoder, RoundTripsEncodedImages) {
-    struct Case { int w, h, minSize; bool interlaced; std::size_t block; };
-    const Case cases[] = {{1, 1, 2, false, 255}, {7, 3, 2, false, 1},  {16, 9, 3, true, 7},
+    struct Case {
+        int w, h, minSize;
+        bool interlaced;
+        std::size_t block;
+    };
+    const Case cases[] = {{1, 1, 2, false, 255},   {7, 3, 2, false, 1}, {16, 9, 3, true, 7},
                           {33, 17, 8, false, 255}, {5, 40, 4, true, 2}, {300, 200, 8, false, 255},
                           {64, 64, 2, false, 3}};
     std::mt19937 rng(7);
@@ -124,28 +128,68 @@ TEST(LzwDecoder, EdgeCasesOfTheCodeStream) {
     };
     const Case cases[] = {
         {"only the terminator: all index 0", {2, 0x00}, 3, 2, false, {0, 0, 0, 0, 0, 0}},
-        {"leading clear codes are skipped", Codes(2, {{4, 3}, {4, 3}, {4, 3}, {3, 3}, {1, 3}, {5, 3}}), 2, 1, false,
+        {"leading clear codes are skipped",
+         Codes(2, {{4, 3}, {4, 3}, {4, 3}, {3, 3}, {1, 3}, {5, 3}}),
+         2,
+         1,
+         false,
          {3, 1}},
         {"mid-stream clear resets and the next code is output directly",
          // 1, 1 (defines 6), clear, 6 raw after clear (undefined there), 2, end
-         Codes(2, {{4, 3}, {1, 3}, {1, 3}, {4, 3}, {2, 3}, {6, 3}, {5, 3}}), 3, 1, false, {1, 1, 2}},
+         Codes(2, {{4, 3}, {1, 3}, {1, 3}, {4, 3}, {2, 3}, {6, 3}, {5, 3}}),
+         3,
+         1,
+         false,
+         {1, 1, 2}},
         {"code width grows to 4 once entries 6 and 7 exist",
          // 1 1 (def 6) 1 (def 7 -> width 4) then 4-bit codes: 6 (def 8) = 1 1, end
-         Codes(2, {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {6, 4}, {5, 4}}), 5, 1, false, {1, 1, 1, 1, 1}},
+         Codes(2, {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {6, 4}, {5, 4}}),
+         5,
+         1,
+         false,
+         {1, 1, 1, 1, 1}},
         {"the code being defined is the previous string plus its first index",
-         Codes(2, {{4, 3}, {2, 3}, {6, 3}, {5, 3}}), 3, 1, false, {2, 2, 2}},
+         Codes(2, {{4, 3}, {2, 3}, {6, 3}, {5, 3}}),
+         3,
+         1,
+         false,
+         {2, 2, 2}},
         {"a code beyond the next code decodes like the code being defined",
-         Codes(2, {{4, 3}, {3, 3}, {7, 3}, {5, 4}}), 3, 1, false, {3, 3, 3}},
-        {"end code before the image is complete leaves the rest 0", Codes(2, {{4, 3}, {1, 3}, {5, 3}}), 2, 2, false,
+         Codes(2, {{4, 3}, {3, 3}, {7, 3}, {5, 4}}),
+         3,
+         1,
+         false,
+         {3, 3, 3}},
+        {"end code before the image is complete leaves the rest 0",
+         Codes(2, {{4, 3}, {1, 3}, {5, 3}}),
+         2,
+         2,
+         false,
          {1, 0, 0, 0}},
-        {"superfluous codes after the last pixel are discarded", Codes(2, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {5, 3}}), 1,
-         1, false, {1}},
-        {"interlaced height 2: rows from pass 0 and pass 3", Codes(2, {{4, 3}, {1, 3}, {2, 3}, {5, 3}}), 1, 2, true,
+        {"superfluous codes after the last pixel are discarded",
+         Codes(2, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {5, 3}}),
+         1,
+         1,
+         false,
+         {1}},
+        {"interlaced height 2: rows from pass 0 and pass 3",
+         Codes(2, {{4, 3}, {1, 3}, {2, 3}, {5, 3}}),
+         1,
+         2,
+         true,
          {1, 2}},
-        {"interlaced height 4: rows 0, 2, 1, 3", Codes(2, {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {5, 4}}), 1, 4, true,
+        {"interlaced height 4: rows 0, 2, 1, 3",
+         Codes(2, {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {5, 4}}),
+         1,
+         4,
+         true,
          {0, 2, 1, 3}},
         {"interlaced height 5: rows 0, 4, 2, 1, 3",
-         Codes(2, {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {0, 4}, {5, 4}}), 1, 5, true, {0, 3, 2, 0, 1}},
+         Codes(2, {{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 4}, {0, 4}, {5, 4}}),
+         1,
+         5,
+         true,
+         {0, 3, 2, 0, 1}},
         {"code size byte above 11 is refused", {12, 2, 0xFF, 0xFF, 0}, 2, 1, false, {0, 0}},
         {"missing code size byte", {}, 2, 1, false, {0, 0}},
     };
@@ -212,9 +256,13 @@ TEST(LzwDecoder, CodesStraddleSubBlocksOfAnySize) {
 }
 
 TEST(LzwDecoder, ProgressRowsFollowWidthAndSizeLimits) {
-    struct Case { int w, h; bool interlaced; std::vector<int> rows; };
-    std::vector<Case> cases = {{400, 250, false, {}}, {401, 250, false, {}}, {320, 400, false, {}},
-                               {401, 250, true, {}}};
+    struct Case {
+        int w, h;
+        bool interlaced;
+        std::vector<int> rows;
+    };
+    std::vector<Case> cases = {
+        {400, 250, false, {}}, {401, 250, false, {}}, {320, 400, false, {}}, {401, 250, true, {}}};
     for (int r = 0; r <= 224; r += 32) cases[1].rows.push_back(r);
     for (int r = 0; r <= 384; r += 64) cases[2].rows.push_back(r);
     for (int r = 0; r < 250; r += 32) cases[3].rows.push_back(r);  // pass 0 rows only
@@ -291,10 +339,14 @@ TEST(LzwMends, IncompleteCodeEndsTheData) {
 }
 
 TEST(LzwMends, ClearCodeRunsResetAndAnEndCodeThereEndsTheImage) {
-    struct Case { const char* what; Bytes src; Bytes want; Bytes wantUnmended; };
+    struct Case {
+        const char* what;
+        Bytes src;
+        Bytes want;
+        Bytes wantUnmended;
+    };
     const Case cases[] = {
-        {"clear clear 3", Codes(2, {{4, 3}, {1, 3}, {4, 3}, {4, 3}, {3, 3}, {5, 3}}), {1, 3, 0},
-         {1, 4, 3}},
+        {"clear clear 3", Codes(2, {{4, 3}, {1, 3}, {4, 3}, {4, 3}, {3, 3}, {5, 3}}), {1, 3, 0}, {1, 4, 3}},
         {"clear end", Codes(2, {{4, 3}, {1, 3}, {4, 3}, {5, 3}, {2, 3}, {5, 3}}), {1, 0, 0}, {1, 5, 2}},
     };
     const LzwImage img{3, 1, false, false, 0};
@@ -318,13 +370,15 @@ TEST(LzwDecoder, MatchesThePlainDecoderOnValidData) {
         Bytes px(static_cast<std::size_t>(w * h));
         std::uint8_t v = 0;
         for (auto& p : px) {
-            if (rng() % 4 >= static_cast<unsigned>(flat)) v = static_cast<std::uint8_t>(rng() % static_cast<unsigned>(colours));
+            if (rng() % 4 >= static_cast<unsigned>(flat))
+                v = static_cast<std::uint8_t>(rng() % static_cast<unsigned>(colours));
             p = v;
         }
         const bool interlaced = rng() % 2;
         const Bytes order = interlaced ? InterlaceRows(px, w, h) : px;
         const Bytes src = ImageData(minSize, LzwEncode(order, minSize), 1 + rng() % 255);
-        const LzwImage img{w, h, interlaced, rng() % 2 == 0, static_cast<std::uint8_t>(rng() % static_cast<unsigned>(colours))};
+        const LzwImage img{w, h, interlaced, rng() % 2 == 0,
+                           static_cast<std::uint8_t>(rng() % static_cast<unsigned>(colours))};
         const Decoded d = Decode(dec, src, img);
         ASSERT_EQ(TopDown(d.pixels, img), px) << iter;
         ExpectSameAsReference(src, img, dec, "valid " + std::to_string(iter));
@@ -339,44 +393,46 @@ TEST(LzwDecoder, MatchesThePlainDecoderOnCorruptData) {
         const int w = 1 + static_cast<int>(rng() % 40), h = 1 + static_cast<int>(rng() % 30);
         Bytes src;
         switch (iter % 3) {
-        case 0: {  // random codes of the right widths, clear/end codes sprinkled in
-            CodeWriter cw;
-            int width = minSize + 1, next = (1 << minSize) + 2, limit = 2 << minSize;
-            const int n = static_cast<int>(rng() % 2000);
-            for (int i = 0; i < n; ++i) {
-                int code = static_cast<int>(rng() % static_cast<unsigned>(1 << width));
-                const unsigned pick = rng() % 40;
-                if (pick == 0) code = 1 << minSize;
-                if (pick == 1) code = (1 << minSize) + 1;
-                if (pick < 20 && code > next) code = next;
-                cw.Put(code, width);
-                if (code == 1 << minSize) {
-                    width = minSize + 1, next = (1 << minSize) + 2, limit = 2 << minSize;
-                } else if (next < 4096 && i > 0) {
-                    ++next;
-                    if (next >= limit && limit < 4096) limit *= 2, ++width;
+            case 0: {  // random codes of the right widths, clear/end codes sprinkled in
+                CodeWriter cw;
+                int width = minSize + 1, next = (1 << minSize) + 2, limit = 2 << minSize;
+                const int n = static_cast<int>(rng() % 2000);
+                for (int i = 0; i < n; ++i) {
+                    int code = static_cast<int>(rng() % static_cast<unsigned>(1 << width));
+                    const unsigned pick = rng() % 40;
+                    if (pick == 0) code = 1 << minSize;
+                    if (pick == 1) code = (1 << minSize) + 1;
+                    if (pick < 20 && code > next) code = next;
+                    cw.Put(code, width);
+                    if (code == 1 << minSize) {
+                        width = minSize + 1, next = (1 << minSize) + 2, limit = 2 << minSize;
+                    } else if (next < 4096 && i > 0) {
+                        ++next;
+                        if (next >= limit && limit < 4096) limit *= 2, ++width;
+                    }
                 }
+                src = ImageData(minSize, cw.Finish(), 1 + rng() % 255);
+                break;
             }
-            src = ImageData(minSize, cw.Finish(), 1 + rng() % 255);
-            break;
+            case 1: {  // valid data with flipped bytes and cuts
+                Bytes px(static_cast<std::size_t>(w * h));
+                const int ms = std::max(1, std::min(minSize, 8));
+                for (auto& p : px) p = static_cast<std::uint8_t>(rng() % (1u << ms));
+                src = ImageData(ms, LzwEncode(px, ms), 1 + rng() % 255);
+                for (int k = static_cast<int>(rng() % 4); k > 0; --k)
+                    src[rng() % src.size()] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+                if (rng() % 3 == 0) src.resize(rng() % src.size());
+                break;
+            }
+            default: {  // raw noise
+                src.resize(rng() % 600);
+                for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+                if (!src.empty()) src[0] = static_cast<std::uint8_t>(rng() % 13);
+                break;
+            }
         }
-        case 1: {  // valid data with flipped bytes and cuts
-            Bytes px(static_cast<std::size_t>(w * h));
-            const int ms = std::max(1, std::min(minSize, 8));
-            for (auto& p : px) p = static_cast<std::uint8_t>(rng() % (1u << ms));
-            src = ImageData(ms, LzwEncode(px, ms), 1 + rng() % 255);
-            for (int k = static_cast<int>(rng() % 4); k > 0; --k) src[rng() % src.size()] ^= static_cast<std::uint8_t>(1 + rng() % 255);
-            if (rng() % 3 == 0) src.resize(rng() % src.size());
-            break;
-        }
-        default: {  // raw noise
-            src.resize(rng() % 600);
-            for (auto& b : src) b = static_cast<std::uint8_t>(rng());
-            if (!src.empty()) src[0] = static_cast<std::uint8_t>(rng() % 13);
-            break;
-        }
-        }
-        const LzwImage img{w, h, rng() % 2 == 0, rng() % 2 == 0, static_cast<std::uint8_t>(rng() % 4 ? rng() % 4 : rng())};
+        const LzwImage img{w, h, rng() % 2 == 0, rng() % 2 == 0,
+                           static_cast<std::uint8_t>(rng() % 4 ? rng() % 4 : rng())};
         ExpectSameAsReference(src, img, dec, "corrupt " + std::to_string(iter));
         if (HasFatalFailure()) return;
     }

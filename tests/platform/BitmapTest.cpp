@@ -98,7 +98,8 @@ std::unique_ptr<TBitmap> Patterned(TPixelFormat format, int w, int h) {
     b->SetSize(w, h);
     if (b->BitsPerPixel() <= 8) {
         std::vector<TRGBQuad> t(std::size_t{1} << b->BitsPerPixel());
-        for (std::size_t i = 0; i < t.size(); ++i) t[i] = {std::uint8_t(i * 7), std::uint8_t(i * 3), std::uint8_t(255 - i), 0};
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = {std::uint8_t(i * 7), std::uint8_t(i * 3), std::uint8_t(255 - i), 0};
         b->SetColorTable(t);
     }
     const int usedBytes = (w * b->BitsPerPixel() + 7) / 8;
@@ -107,7 +108,7 @@ std::unique_ptr<TBitmap> Patterned(TPixelFormat format, int w, int h) {
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TBitmap, WritesA24BitFileOfTheDocumentedSize) {
     TBitmap b;
@@ -117,9 +118,9 @@ TEST(TBitmap, WritesA24BitFileOfTheDocumentedSize) {
     const auto bytes = Save(b);
     ASSERT_EQ(bytes.size(), 13718u);
     EXPECT_EQ(bytes[0], 'B');
-    EXPECT_EQ(bytes[10], 54);     // pixel data right after the two headers
-    EXPECT_EQ(bytes[14], 40);     // info header size
-    EXPECT_EQ(bytes[28], 24);     // bits per pixel at file offset 28
+    EXPECT_EQ(bytes[10], 54);  // pixel data right after the two headers
+    EXPECT_EQ(bytes[14], 40);  // info header size
+    EXPECT_EQ(bytes[28], 24);  // bits per pixel at file offset 28
 }
 
 TEST(TBitmap, RoundTripsEveryDepthByteForByte) {
@@ -169,15 +170,32 @@ TEST(TBitmap, ReadsCoreHeaderWithThreeByteTable) {
 }
 
 TEST(TBitmap, ReadsBitfields) {
-    struct Case { const char* name; std::uint32_t header; std::uint16_t bpp; std::vector<std::uint32_t> masks;
-                  std::vector<std::uint8_t> pixel; TPixelFormat format; TColor want; };
+    struct Case {
+        const char* name;
+        std::uint32_t header;
+        std::uint16_t bpp;
+        std::vector<std::uint32_t> masks;
+        std::vector<std::uint8_t> pixel;
+        TPixelFormat format;
+        TColor want;
+    };
     const Case cases[] = {
         {"565", 40, 16, {0xF800, 0x07E0, 0x001F}, {0x1F, 0xF8, 0, 0}, pf16bit, RGB(255, 0, 255)},
         {"555", 40, 16, {0x7C00, 0x03E0, 0x001F}, {0xE0, 0x03, 0, 0}, pf15bit, RGB(0, 255, 0)},
         {"444 in a v4 header", 108, 16, {0x0F00, 0x00F0, 0x000F}, {0x0F, 0x0F, 0, 0}, pf32bit, RGB(255, 0, 255)},
-        {"RGBA order", 40, 32, {0xFF000000, 0x00FF0000, 0x0000FF00}, {0x00, 0x30, 0x20, 0x10}, pf32bit,
+        {"RGBA order",
+         40,
+         32,
+         {0xFF000000, 0x00FF0000, 0x0000FF00},
+         {0x00, 0x30, 0x20, 0x10},
+         pf32bit,
          RGB(0x10, 0x20, 0x30)},
-        {"BGRX in a 56-byte header", 56, 32, {0xFF0000, 0xFF00, 0xFF}, {0x30, 0x20, 0x10, 0}, pf32bit,
+        {"BGRX in a 56-byte header",
+         56,
+         32,
+         {0xFF0000, 0xFF00, 0xFF},
+         {0x30, 0x20, 0x10, 0},
+         pf32bit,
          RGB(0x10, 0x20, 0x30)},
     };
     for (const Case& c : cases) {
@@ -226,7 +244,11 @@ TEST(TBitmap, ShortPixelArrayLoadsWithMissingPixelsZero) {
 }
 
 TEST(TBitmap, HostileFilesFailCleanlyAndLeaveTheBitmapAlone) {
-    struct Case { const char* name; std::vector<std::uint8_t> bytes; const char* kind; };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* kind;
+    };
     auto with = [](auto change) {
         Bmp f;
         f.bpp = 8;
@@ -243,9 +265,26 @@ TEST(TBitmap, HostileFilesFailCleanlyAndLeaveTheBitmapAlone) {
         {"not BM", {'M', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0}, "invalid"},
         {"file header only", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}, "read"},
         {"unknown header size", with([](Bmp& f) { f.headerSize = 64; }), "invalid"},
-        {"header cut short", [&] { auto b = with([](Bmp&) {}); b.resize(30); return b; }(), "read"},
-        {"colour table past the end", [&] { auto b = with([](Bmp& f) { f.colorsUsed = 200; }); return b; }(), "read"},
-        {"colour table cut short", [&] { auto b = with([](Bmp& f) { f.pixels.clear(); }); b.resize(b.size() - 3); return b; }(), "read"},
+        {"header cut short",
+         [&] {
+             auto b = with([](Bmp&) {});
+             b.resize(30);
+             return b;
+         }(),
+         "read"},
+        {"colour table past the end",
+         [&] {
+             auto b = with([](Bmp& f) { f.colorsUsed = 200; });
+             return b;
+         }(),
+         "read"},
+        {"colour table cut short",
+         [&] {
+             auto b = with([](Bmp& f) { f.pixels.clear(); });
+             b.resize(b.size() - 3);
+             return b;
+         }(),
+         "read"},
         {"huge colours used", with([](Bmp& f) { f.colorsUsed = 0xFFFFFFFF; }), "read"},
         {"bad depth", with([](Bmp& f) { f.bpp = 7; }), "invalid"},
         {"RLE", with([](Bmp& f) { f.compression = 1; }), "invalid"},
@@ -253,7 +292,12 @@ TEST(TBitmap, HostileFilesFailCleanlyAndLeaveTheBitmapAlone) {
         {"negative width", with([](Bmp& f) { f.width = -2; }), "invalid"},
         {"most negative height", with([](Bmp& f) { f.height = INT32_MIN; }), "resources"},
         {"huge width", with([](Bmp& f) { f.width = 0x7FFFFFFF; }), "resources"},
-        {"pixels over the cap", with([](Bmp& f) { f.width = 60000; f.height = 60000; f.bpp = 32; }), "resources"},
+        {"pixels over the cap", with([](Bmp& f) {
+             f.width = 60000;
+             f.height = 60000;
+             f.bpp = 32;
+         }),
+         "resources"},
         {"offset inside the table", with([](Bmp& f) { f.offBits = 20; }), "invalid"},
     };
     for (const Case& c : cases) {
@@ -288,8 +332,7 @@ TEST(TBitmap, CrashersFoundByFuzzingFailCleanly) {
         TBitmap b;
         try {
             b.LoadFromFile(entry.path().string());
-        } catch (const Exception&) {
-        }
+        } catch (const Exception&) {}
     }
 }
 

@@ -37,8 +37,7 @@ void Record(TControl* c, std::vector<std::string>& log, const std::string& name)
                       std::to_string(x) + "," + std::to_string(y));
     });
     c->OnMouseMove = TMouseMoveEvent([&log, name](TObject*, TShiftState s, int x, int y) {
-        log.push_back(name + " move " + (s.Contains(ssLeft) ? "L " : "") + std::to_string(x) + "," +
-                      std::to_string(y));
+        log.push_back(name + " move " + (s.Contains(ssLeft) ? "L " : "") + std::to_string(x) + "," + std::to_string(y));
     });
     c->OnMouseUp = TMouseEvent([&log, name](TObject*, TMouseButton b, TShiftState, int x, int y) {
         log.push_back(name + " up " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
@@ -83,7 +82,7 @@ private:
     Backend* previous_ = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ControlsTest, FormPaintsItsColourIntoTheWindow) {
     EXPECT_EQ(window->ClientWidth(), 100);
@@ -159,7 +158,7 @@ TEST_F(ControlsTest, LaterSiblingsLieAboveAndWindowlessOnesBeneathWindowed) {
     fill->SetBounds(30, 30, 40, 40);
     fill->SetParent(form);
     backend.ProcessMessages();
-    EXPECT_EQ(window->Pixel(25, 25), kBlue);   // second over first
+    EXPECT_EQ(window->Pixel(25, 25), kBlue);  // second over first
     EXPECT_EQ(window->Pixel(10, 10), kRed);
     EXPECT_EQ(window->Pixel(35, 35), kBlue);   // the windowed panel over the later windowless fill
     EXPECT_EQ(window->Pixel(65, 65), kGreen);  // the fill where nothing covers it
@@ -169,9 +168,9 @@ TEST_F(ControlsTest, LaterSiblingsLieAboveAndWindowlessOnesBeneathWindowed) {
     window->Click(25, 25);
     window->Click(35, 35);
     window->Click(65, 65);
-    const std::vector<std::string> want = {"second down 0 5,5",  "second click", "second up 0 5,5",
+    const std::vector<std::string> want = {"second down 0 5,5",   "second click", "second up 0 5,5",
                                            "second down 0 15,15", "second click", "second up 0 15,15",
-                                           "fill down 0 35,35",  "fill click",   "fill up 0 35,35"};
+                                           "fill down 0 35,35",   "fill click",   "fill up 0 35,35"};
     EXPECT_EQ(log, want);
     first->BringToFront();
     backend.ProcessMessages();
@@ -189,7 +188,7 @@ TEST_F(ControlsTest, DisabledControlsGetNoInputAndPassItBeneath) {
     window->Click(12, 12);  // on inner, inside the disabled front
     window->Move(25, 25);
     window->Click(25, 25, MouseButton::Right);
-    const std::vector<std::string> want = {"back down 0 12,12", "back click",       "back up 0 12,12",
+    const std::vector<std::string> want = {"back down 0 12,12", "back click",        "back up 0 12,12",
                                            "back move 25,25",   "back down 1 25,25", "back up 1 25,25"};
     EXPECT_EQ(log, want);
 }
@@ -212,8 +211,8 @@ TEST_F(ControlsTest, ClickNeedsPressAndReleaseInsideAndTheLeftButton) {
     window->Release(30, 15);  // x = Width: one past the last column, outside
     window->Click(15, 15, MouseButton::Right);
     window->Click(15, 15, MouseButton::Middle);
-    const std::vector<std::string> want = {"p down 0 5,5",  "p up 0 20,5", "p down 1 5,5",
-                                           "p up 1 5,5",    "p down 2 5,5", "p up 2 5,5"};
+    const std::vector<std::string> want = {"p down 0 5,5", "p up 0 20,5",  "p down 1 5,5",
+                                           "p up 1 5,5",   "p down 2 5,5", "p up 2 5,5"};
     EXPECT_EQ(log, want);
 }
 
@@ -223,7 +222,7 @@ TEST_F(ControlsTest, DoubleClickFiresClickOnceThenDblClickAndAPressWithDouble) {
     window->Click(15, 15);
     window->DoubleClick(15, 15);
     window->Release(15, 15);
-    const std::vector<std::string> want = {"p down 0 5,5", "p click",      "p up 0 5,5",
+    const std::vector<std::string> want = {"p down 0 5,5", "p click",          "p up 0 5,5",
                                            "p dblclick",   "p down 0 dbl 5,5", "p up 0 5,5"};
     EXPECT_EQ(log, want);
 }
@@ -429,7 +428,7 @@ struct LayoutRegistrar {
     LayoutRegistrar() { RegisterFormLayout("TLayoutForm", kLayout); }
 } layoutRegistrar;
 
-} // namespace
+}  // namespace
 
 TEST_F(ControlsTest, CreateFormReadsTheLayoutBeforeOnCreateAndResizesOnceAfterLoading) {
     TLayoutForm* f = nullptr;

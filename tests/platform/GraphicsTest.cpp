@@ -29,7 +29,7 @@ const std::vector<std::uint32_t> kSrc = {0x00FF00FF, 0x00123456, 0x00000000, 0x0
 const std::vector<std::uint32_t> kDst = {0x0000FFFF, 0x00ABCDEF, 0x00FFFFFF, 0x00000000, 0x00F0F0F0};
 const TColor kBrush = RGB(0x56, 0x34, 0x12);  // 0x563412 as a 32-bit pixel
 
-} // namespace
+}  // namespace
 
 TEST(BitBlt, EveryRop3On32BitMatchesItsTruthTable) {
     auto src = Make32(5, 1, kSrc);
@@ -40,8 +40,8 @@ TEST(BitBlt, EveryRop3On32BitMatchesItsTruthTable) {
         d.BrushColor = kBrush;
         ASSERT_TRUE(BitBlt(&d, 0, 0, 5, 1, &s, 0, 0, Rop3(code)));
         for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(Value(*dst, x, 0), ReferenceRop(std::uint8_t(code), 0x563412, kSrc[std::size_t(x)],
-                                                      kDst[std::size_t(x)], 32))
+            EXPECT_EQ(Value(*dst, x, 0),
+                      ReferenceRop(std::uint8_t(code), 0x563412, kSrc[std::size_t(x)], kDst[std::size_t(x)], 32))
                 << "x=" << x;
     }
 }
@@ -69,17 +69,22 @@ TEST(BitBlt, EveryRop3On8BitWorksOnIndices) {
         d.BrushColor = RGB(0x6C, 0x6C, 0x6C);  // grey 0x6C is index 0x6C
         ASSERT_TRUE(BitBlt(&d, 0, 0, 4, 1, &s, 0, 0, Rop3(code)));
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(Value(*dst, x, 0), ReferenceRop(std::uint8_t(code), 0x6C, sv[std::size_t(x)], dv[std::size_t(x)], 8));
+            EXPECT_EQ(Value(*dst, x, 0),
+                      ReferenceRop(std::uint8_t(code), 0x6C, sv[std::size_t(x)], dv[std::size_t(x)], 8));
     }
 }
 
 TEST(BitBlt, NamedRopsOnMonochromeBitmaps) {
-    struct Case { const char* name; std::uint32_t rop; const char* want; };
+    struct Case {
+        const char* name;
+        std::uint32_t rop;
+        const char* want;
+    };
     // S = 0011, D = 0101.
     const Case cases[] = {
-        {"SRCCOPY", SRCCOPY, "0011"},   {"SRCAND", SRCAND, "0001"},     {"SRCINVERT", SRCINVERT, "0110"},
-        {"SRCPAINT", SRCPAINT, "0111"}, {"BLACKNESS", BLACKNESS, "0000"}, {"WHITENESS", WHITENESS, "1111"},
-        {"NOTSRCCOPY", NOTSRCCOPY, "1100"}, {"SRCERASE", SRCERASE, "0010"}, {"DSTINVERT", DSTINVERT, "1010"},
+        {"SRCCOPY", SRCCOPY, "0011"},       {"SRCAND", SRCAND, "0001"},       {"SRCINVERT", SRCINVERT, "0110"},
+        {"SRCPAINT", SRCPAINT, "0111"},     {"BLACKNESS", BLACKNESS, "0000"}, {"WHITENESS", WHITENESS, "1111"},
+        {"NOTSRCCOPY", NOTSRCCOPY, "1100"}, {"SRCERASE", SRCERASE, "0010"},   {"DSTINVERT", DSTINVERT, "1010"},
     };
     auto src = MakeMono({"0011"});
     for (const Case& c : cases) {
@@ -253,7 +258,11 @@ TEST(PatBlt, FillsWithTheBrushConvertedToTheTarget) {
 
 TEST(StretchBlt, ShrinkingAMaskWithWhiteOnBlackKeepsWhite) {
     auto mask = MakeMono({"0100", "0000", "0000", "0001"});
-    struct Case { int mode; const char* row0; const char* row1; };
+    struct Case {
+        int mode;
+        const char* row0;
+        const char* row1;
+    };
     const Case cases[] = {
         {WHITEONBLACK, "10", "01"},
         {BLACKONWHITE, "00", "00"},

@@ -52,4 +52,4 @@ inline std::string MonoRow(const platform::TBitmap& b, int y) {
     return s;
 }
 
-} // namespace testutil
+}  // namespace testutil

@@ -17,9 +17,9 @@ namespace {
 // The source picture of the tests: a smooth colour gradient.
 std::uint8_t Channel(int x, int y, int c, int w, int h) {
     switch (c) {
-    case 0: return std::uint8_t(x * 255 / (w - 1));
-    case 1: return std::uint8_t(y * 255 / (h - 1));
-    default: return std::uint8_t(128);
+        case 0: return std::uint8_t(x * 255 / (w - 1));
+        case 1: return std::uint8_t(y * 255 / (h - 1));
+        default: return std::uint8_t(128);
     }
 }
 
@@ -59,7 +59,7 @@ void Load(TJPEGImage& j, const std::vector<std::uint8_t>& bytes) {
     j.LoadFromStream(s);
 }
 
-} // namespace
+}  // namespace
 
 TEST(TJPEGImage, DecodesCloseToTheSource) {
     const int w = 40, h = 24;
@@ -115,8 +115,7 @@ TEST(TJPEGImage, CutAnywhereFailsCleanlyOrDecodesPartly) {
             Load(j, part);
             const TBitmap& b = j.Bitmap();
             EXPECT_EQ(b.Width(), 48);
-        } catch (const EJPEG&) {
-        }
+        } catch (const EJPEG&) {}
     }
 }
 

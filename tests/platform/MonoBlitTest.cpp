@@ -57,4 +57,4 @@ TEST(MonoBlit, OneBitTransfersMatchThePixelModelAtEveryAlignment) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -22,7 +22,7 @@ struct Counter {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(TPicture, AssignStoresItsOwnCopyAndNotifies) {
     TPicture p;

@@ -28,14 +28,22 @@ public:
     inline static const std::vector<TEnumName> kKinds = {{0, "skPlain"}, {1, "skFancy"}};
 
     bool ReadProperty(std::string_view name, TReader& r) override {
-        if (name == "Count") Count = r.ReadInt32();
-        else if (name == "Flag") Flag = r.ReadBoolean();
-        else if (name == "Text") Text = r.ReadString();
-        else if (name == "Kind") Kind = r.ReadEnum(kKinds);
-        else if (name == "Tags") Tags = r.ReadSet();
-        else if (name == "OnPoke") r.ReadEvent(OnPoke);
-        else if (name == "Buddy") r.ReadReference([this](TComponent* c) { Buddy = c; });
-        else return TComponent::ReadProperty(name, r);
+        if (name == "Count")
+            Count = r.ReadInt32();
+        else if (name == "Flag")
+            Flag = r.ReadBoolean();
+        else if (name == "Text")
+            Text = r.ReadString();
+        else if (name == "Kind")
+            Kind = r.ReadEnum(kKinds);
+        else if (name == "Tags")
+            Tags = r.ReadSet();
+        else if (name == "OnPoke")
+            r.ReadEvent(OnPoke);
+        else if (name == "Buddy")
+            r.ReadReference([this](TComponent* c) { Buddy = c; });
+        else
+            return TComponent::ReadProperty(name, r);
         return true;
     }
     void WriteProperties(TWriter& w) override {
@@ -109,7 +117,7 @@ object Root: TSampleRoot
 end
 )";
 
-} // namespace
+}  // namespace
 
 TEST(TReader, ReadsPropertiesChildrenEventsReferencesAndBinary) {
     TSampleRoot root;

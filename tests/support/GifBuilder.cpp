@@ -110,7 +110,7 @@ void Put16(Bytes& out, int v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
-} // namespace
+}  // namespace
 
 GifBuilder& GifBuilder::Header(std::string_view signature) {
     out_.insert(out_.end(), signature.begin(), signature.end());
@@ -204,4 +204,4 @@ Bytes TestPalette(int bits) {
     return p;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -42,7 +42,7 @@ struct FrameSpec {
     Bytes localPalette;      // RGB triples; missing entries are 0
     int minCodeSize = 0;     // 0: chosen from the colour bits
     std::size_t blockSize = 255;
-    Bytes pixels;            // width * height indices, top row first
+    Bytes pixels;  // width * height indices, top row first
 };
 
 struct ControlSpec {
@@ -75,4 +75,4 @@ private:
 // A palette of 2^bits entries with distinct colours.
 Bytes TestPalette(int bits);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -47,8 +47,7 @@ public:
 
     void SkipToTerminator() {
         std::uint8_t scratch[255];
-        while (ReadSubBlock(scratch)) {
-        }
+        while (ReadSubBlock(scratch)) {}
     }
 
     int ReadCode() {
@@ -150,10 +149,10 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
-LzwReferenceResult ReferenceDecode(std::span<const std::uint8_t> source, const gif::LzwImage& img,
-                                   bool wantProgress, bool mended) {
+LzwReferenceResult ReferenceDecode(std::span<const std::uint8_t> source, const gif::LzwImage& img, bool wantProgress,
+                                   bool mended) {
     LzwReferenceResult out;
     const std::size_t W = static_cast<std::size_t>(img.width), H = static_cast<std::size_t>(img.height);
     const std::size_t stride = gif::LzwDecoder::PixelStride(img.width);
@@ -207,10 +206,9 @@ LzwReferenceResult ReferenceDecode(std::span<const std::uint8_t> source, const g
         }
         index = r.NextIndex();
     }
-    while (r.NextIndex() >= 0) {
-    }
+    while (r.NextIndex() >= 0) {}
     out.consumed = r.pos_;
     return out;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

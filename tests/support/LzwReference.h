@@ -23,7 +23,7 @@ struct LzwReferenceResult {
 // run as first written (one refill per code, a code completed from stale bytes, a clear code
 // right after a clear code output as a pixel), used to show what each fix changes; the stale
 // bytes are then those left in the buffer, and reads outside it are clamped to it.
-LzwReferenceResult ReferenceDecode(std::span<const std::uint8_t> source, const gif::LzwImage& image,
-                                   bool wantProgress, bool mended = true);
+LzwReferenceResult ReferenceDecode(std::span<const std::uint8_t> source, const gif::LzwImage& image, bool wantProgress,
+                                   bool mended = true);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -38,8 +38,7 @@ inline Pixels FromBitmap(const platform::TBitmap& source) {
     for (int y = 0; y < p.height; ++y) {
         const std::uint8_t* row = b.ScanLine(y);
         for (int x = 0; x < p.width; ++x)
-            p.px[static_cast<std::size_t>(y) * p.width + x] =
-                platform::RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+            p.px[static_cast<std::size_t>(y) * p.width + x] = platform::RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
     }
     return p;
 }
@@ -70,9 +69,12 @@ inline const Pixels& Ref(const std::string& name) {
     auto it = cache.find(name);
     if (it != cache.end()) return it->second;
     Pixels p;
-    if (name.ends_with(".GDT")) p = GifPixels(kRun / "Data" / name);
-    else if (name.ends_with(".JDT")) p = JpegPixels(kRun / "Data" / name);
-    else p = BmpPixels(kButtons / (name + ".bmp"));
+    if (name.ends_with(".GDT"))
+        p = GifPixels(kRun / "Data" / name);
+    else if (name.ends_with(".JDT"))
+        p = JpegPixels(kRun / "Data" / name);
+    else
+        p = BmpPixels(kButtons / (name + ".bmp"));
     return cache.emplace(name, std::move(p)).first->second;
 }
 
@@ -146,4 +148,4 @@ inline int Mismatches(const std::function<std::uint32_t(int, int)>& pixel, const
     return bad;
 }
 
-} // namespace titlescreens
+}  // namespace titlescreens

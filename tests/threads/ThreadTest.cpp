@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <memory>
-#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <atomic>
+#include <memory>
+#include <stdexcept>
 
 #include "platform/Thread.h"
 #include "threads/UiLoop.h"
@@ -61,7 +61,7 @@ double MsBetween(Clock::time_point from, Clock::rep to) {
     return std::chrono::duration<double, std::milli>(Clock::time_point(Clock::duration(to)) - from).count();
 }
 
-} // namespace
+}  // namespace
 
 TEST(TThread, PausedThreadMakesNoProgressUntilResumed) {
     TCounter t(2);

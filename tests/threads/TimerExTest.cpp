@@ -62,7 +62,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- window-timer mode
 
@@ -290,7 +290,7 @@ TEST_F(TimerExTest, ATickPausedBeforeItRanFollowsOnResume) {
     FreshWorker(timer);
     timer.SetOnTimer(r.Handler());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a tick is waiting in the queue
-    timer.SetInterval(6);  // pauses and resumes: the waiting tick survives
+    timer.SetInterval(6);                                        // pauses and resumes: the waiting tick survives
     EXPECT_TRUE(PumpUntil([&] { return r.count.load() >= 1; }));
 }
 
@@ -301,7 +301,7 @@ TEST_F(TimerExTest, ATickQueuedWhenThePauseCameRunsOnlyAfterResume) {
     FreshWorker(timer);
     timer.SetOnTimer(r.Handler());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a tick is waiting in the queue
-    timer.SetInterval(0);  // paused with the tick on its way
+    timer.SetInterval(0);                                        // paused with the tick on its way
     PumpFor(50);
     EXPECT_EQ(r.count.load(), 0) << "no tick while paused";
     timer.SetInterval(60000);
@@ -320,8 +320,7 @@ TEST_F(TimerExTest, HandlerChangingTheIntervalAppliesFromTheNextSleep) {
     ASSERT_TRUE(PumpUntil([&] { return r.count.load() >= 3; }));
     timer.SetEnabled(false);
     std::lock_guard lock(r.m);
-    for (std::size_t i = 1; i < r.times.size(); ++i)
-        EXPECT_GE(MsBetween(r.times[i - 1], r.times[i]), 149.0);
+    for (std::size_t i = 1; i < r.times.size(); ++i) EXPECT_GE(MsBetween(r.times[i - 1], r.times[i]), 149.0);
 }
 
 TEST_F(TimerExTest, HandlerDisablingTheTimerLeavesTheWorkerPaused) {
@@ -343,9 +342,9 @@ TEST_F(TimerExTest, ResumeAfterTheSleepsDeadlineTicksAtOnce) {
     timer.SetThreadSafe(true);
     timer.SetInterval(100);
     FreshWorker(timer);
-    timer.SetOnTimer(r.Handler());      // the sleep under way began here
+    timer.SetOnTimer(r.Handler());  // the sleep under way began here
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    timer.SetEnabled(false);            // paused inside it
+    timer.SetEnabled(false);  // paused inside it
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(r.count.load(), 0);
     const auto resumed = Clock::now();
@@ -452,19 +451,20 @@ public:
     const char* ClassName() const override { return "TTimerForm"; }
     int ticks = 0;
 };
-} // namespace
+}  // namespace
 
 TEST_F(TimerExTest, StoredLayoutSetsThePropertiesAndBindsTheHandler) {
     TTimerForm form;
-    ReadComponentRes(form, "object F: TTimerForm\n"
-                           "  object T: TTimerEx\n"
-                           "    Interval = 40\n"
-                           "    Threaded = False\n"
-                           "    ThreadPriority = tpLower\n"
-                           "    ThreadSafe = False\n"
-                           "    OnTimer = BufTimer\n"
-                           "  end\n"
-                           "end\n");
+    ReadComponentRes(form,
+                     "object F: TTimerForm\n"
+                     "  object T: TTimerEx\n"
+                     "    Interval = 40\n"
+                     "    Threaded = False\n"
+                     "    ThreadPriority = tpLower\n"
+                     "    ThreadSafe = False\n"
+                     "    OnTimer = BufTimer\n"
+                     "  end\n"
+                     "end\n");
     auto* t = dynamic_cast<TTimerEx*>(form.FindComponent("T"));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->Interval(), 40u);

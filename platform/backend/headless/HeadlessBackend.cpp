@@ -21,7 +21,7 @@ void RunGuarded(const std::function<void()>& fn) {
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- window
 
@@ -60,15 +60,16 @@ void HeadlessWindow::Show() {
 
 void HeadlessWindow::Present(const TBitmap& surface, const TRect& rect) {
     ++presentCount_;
-    const TRect r = IntersectRect(rect, Rect(0, 0, std::min(width_, surface.Width()),
-                                              std::min(height_, surface.Height())));
+    const TRect r =
+        IntersectRect(rect, Rect(0, 0, std::min(width_, surface.Width()), std::min(height_, surface.Height())));
     presentedRect_ = UnionRect(presentedRect_, r);
     if (r.IsEmpty() || surface.BitsPerPixel() != 32) return;
     // Kept as the surface stores it (blue, green, red, unused); Pixel converts on reading.
     const std::size_t bytes = static_cast<std::size_t>(r.Right - r.Left) * 4;
     for (int y = r.Top; y < r.Bottom; ++y)
-        std::memcpy(&frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(r.Left)],
-                    surface.ScanLine(y) + 4 * static_cast<std::size_t>(r.Left), bytes);
+        std::memcpy(
+            &frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(r.Left)],
+            surface.ScanLine(y) + 4 * static_cast<std::size_t>(r.Left), bytes);
 }
 
 void HeadlessWindow::Invalidate(const TRect& rect) {
@@ -91,7 +92,8 @@ void HeadlessWindow::PostPaint() {
 
 std::uint32_t HeadlessWindow::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFF;
-    const std::uint32_t bgrx = frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+    const std::uint32_t bgrx =
+        frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
     return RGB(bgrx >> 16 & 0xFF, bgrx >> 8 & 0xFF, bgrx & 0xFF);
 }
 
@@ -245,4 +247,4 @@ void HeadlessBackend::Advance(std::int64_t ms) {
     now_ = end;
 }
 
-} // namespace platform::headless
+}  // namespace platform::headless

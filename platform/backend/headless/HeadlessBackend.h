@@ -155,4 +155,4 @@ private:
     friend class HeadlessWindow;
 };
 
-} // namespace platform::headless
+}  // namespace platform::headless

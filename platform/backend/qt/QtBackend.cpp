@@ -167,15 +167,13 @@ public:
         : widget_(std::make_unique<HostWidget>(client, backend)) {}
     ~QtHostWindow() override { widget_->Detach(); }
 
-    void SetCaption(const std::string& caption) override {
-        widget_->setWindowTitle(QString::fromStdString(caption));
-    }
+    void SetCaption(const std::string& caption) override { widget_->setWindowTitle(QString::fromStdString(caption)); }
     void SetFixedClientSize(int width, int height, bool minimizeBox, bool maximizeBox) override {
         width = std::max(width, 1);
         height = std::max(height, 1);
         widget_->setFixedSize(width, height);
-        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                Qt::WindowCloseButtonHint;
         if (minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
         if (maximizeBox) flags |= Qt::WindowMaximizeButtonHint;
         if (widget_->windowFlags() != flags) {
@@ -198,7 +196,7 @@ private:
     std::unique_ptr<HostWidget> widget_;
 };
 
-} // namespace
+}  // namespace
 
 struct QtBackend::Impl {
     std::thread::id uiThread = std::this_thread::get_id();
@@ -207,8 +205,8 @@ struct QtBackend::Impl {
     char* argv[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> app;
     std::mutex postMutex;
-    bool appReady = false;                            // under postMutex
-    std::vector<std::function<void()>> earlyPosts;    // posted before the application existed
+    bool appReady = false;                          // under postMutex
+    std::vector<std::function<void()>> earlyPosts;  // posted before the application existed
     std::atomic<bool> quitRequested{false};
     std::map<int, std::unique_ptr<QTimer>> timers;
     int nextTimer = 1;
@@ -269,13 +267,23 @@ int QtBackend::MessageBox(const std::string& text, const std::string& caption, u
     };
     std::vector<Choice> choices;
     switch (flags & 0xF) {
-        case MB_OKCANCEL: choices = {{"OK", QMessageBox::AcceptRole, IDOK}, {"キャンセル", QMessageBox::RejectRole, IDCANCEL}}; break;
-        case 2: choices = {{"中止", QMessageBox::RejectRole, IDABORT}, {"再試行", QMessageBox::AcceptRole, IDRETRY},
-                           {"無視", QMessageBox::AcceptRole, IDIGNORE}}; break;
-        case MB_YESNOCANCEL: choices = {{"はい", QMessageBox::YesRole, IDYES}, {"いいえ", QMessageBox::NoRole, IDNO},
-                                        {"キャンセル", QMessageBox::RejectRole, IDCANCEL}}; break;
+        case MB_OKCANCEL:
+            choices = {{"OK", QMessageBox::AcceptRole, IDOK}, {"キャンセル", QMessageBox::RejectRole, IDCANCEL}};
+            break;
+        case 2:
+            choices = {{"中止", QMessageBox::RejectRole, IDABORT},
+                       {"再試行", QMessageBox::AcceptRole, IDRETRY},
+                       {"無視", QMessageBox::AcceptRole, IDIGNORE}};
+            break;
+        case MB_YESNOCANCEL:
+            choices = {{"はい", QMessageBox::YesRole, IDYES},
+                       {"いいえ", QMessageBox::NoRole, IDNO},
+                       {"キャンセル", QMessageBox::RejectRole, IDCANCEL}};
+            break;
         case MB_YESNO: choices = {{"はい", QMessageBox::YesRole, IDYES}, {"いいえ", QMessageBox::NoRole, IDNO}}; break;
-        case 5: choices = {{"再試行", QMessageBox::AcceptRole, IDRETRY}, {"キャンセル", QMessageBox::RejectRole, IDCANCEL}}; break;
+        case 5:
+            choices = {{"再試行", QMessageBox::AcceptRole, IDRETRY}, {"キャンセル", QMessageBox::RejectRole, IDCANCEL}};
+            break;
         default: choices = {{"OK", QMessageBox::AcceptRole, IDOK}}; break;
     }
     std::vector<QPushButton*> buttons;
@@ -353,4 +361,4 @@ void QtBackend::KillTimer(int id) {
     impl_->timers.erase(it);
 }
 
-} // namespace platform::qt
+}  // namespace platform::qt

@@ -111,14 +111,14 @@ private:
     Uint32 length_ = 0;
     Uint32 frameBytes_ = 1;
     Uint8 silence_ = 0;
-    Uint32 position_ = 0;              // guarded by the device lock
-    Clock::time_point playStart_;      // guarded by the device lock
+    Uint32 position_ = 0;          // guarded by the device lock
+    Clock::time_point playStart_;  // guarded by the device lock
     std::atomic<bool> playing_{false};
     std::atomic<std::int64_t> startDelay_{-1};
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<WaveOut> OpenWaveOut(const std::string& fileName) { return std::make_unique<SdlWaveOut>(fileName); }
 
-} // namespace platform
+}  // namespace platform
