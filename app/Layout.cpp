@@ -6,10 +6,10 @@
 #include "app/Startup.h"
 #include "controls/ImgPnl.h"
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
-#include "platform/Folders.h"
-#include "platform/Format.h"
-#include "platform/Jpeg.h"
+#include "platform/core/Format.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Jpeg.h"
+#include "platform/services/Folders.h"
 
 namespace app {
 

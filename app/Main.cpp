@@ -8,9 +8,9 @@
 #include "components/IniGT.h"
 #include "controls/ImgPnl.h"
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
-#include "platform/Exceptions.h"
-#include "platform/MediaPlayer.h"
+#include "platform/core/Exceptions.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/services/MediaPlayer.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 
 namespace platform {
 class TImage;

@@ -3,9 +3,9 @@
 
 #include "app/Main.h"
 #include "app/Startup.h"
-#include "platform/Backend.h"
-#include "platform/Forms.h"
+#include "platform/backend/Backend.h"
 #include "platform/backend/qt/QtBackend.h"
+#include "platform/forms/Forms.h"
 
 // No command-line argument is read.
 int main() {

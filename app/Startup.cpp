@@ -1,6 +1,6 @@
 #include "app/Startup.h"
 
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 
 namespace app {
 

@@ -19,9 +19,9 @@
 
 #include "components/IniGT.h"
 #include "components/TimerEx.h"
-#include "platform/Backend.h"
-#include "platform/MediaPlayer.h"
+#include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/services/MediaPlayer.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "controls/ImgPnlCompress.h"
-#include "platform/Bitmap.h"
-#include "platform/Stream.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace {
 

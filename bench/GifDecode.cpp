@@ -8,7 +8,7 @@
 #include <random>
 
 #include "gif/GIFImage.h"
-#include "platform/Stream.h"
+#include "platform/core/Stream.h"
 #include "tests/support/GifBuilder.cpp"
 
 using testsupport::Bytes;

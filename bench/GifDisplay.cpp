@@ -16,13 +16,13 @@
 
 #include "content/GifEncoder.h"
 #include "gif/GIFImage.h"
-#include "platform/Backend.h"
-#include "platform/Bitmap.h"
-#include "platform/Forms.h"
-#include "platform/Stream.h"
-#include "platform/Thread.h"
+#include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/qt/QtBackend.h"
+#include "platform/core/Stream.h"
+#include "platform/forms/Forms.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/services/Thread.h"
 
 using Clock = std::chrono::steady_clock;
 

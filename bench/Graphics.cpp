@@ -11,9 +11,9 @@
 
 #include <jpeglib.h>
 
-#include "platform/Bitmap.h"
-#include "platform/Jpeg.h"
-#include "platform/Stream.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Jpeg.h"
 
 using namespace platform;
 

@@ -26,8 +26,8 @@
 #include "app/Startup.h"
 #include "components/IniGT.h"
 #include "controls/ImgPnl.h"
-#include "platform/Forms.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/forms/Forms.h"
 
 using platform::headless::HeadlessBackend;
 using platform::headless::HeadlessWindow;

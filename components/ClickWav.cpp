@@ -1,9 +1,9 @@
 #include "components/ClickWav.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Folders.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Streaming.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streaming.h"
+#include "platform/services/Folders.h"
+#include "platform/services/MediaPlayer.h"
 
 namespace components {
 

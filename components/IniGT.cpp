@@ -2,11 +2,11 @@
 
 #include <limits>
 
-#include "platform/Backend.h"
-#include "platform/Folders.h"
-#include "platform/Forms.h"
-#include "platform/IniFile.h"
-#include "platform/Streaming.h"
+#include "platform/backend/Backend.h"
+#include "platform/core/Streaming.h"
+#include "platform/forms/Forms.h"
+#include "platform/services/Folders.h"
+#include "platform/services/IniFile.h"
 
 namespace components {
 

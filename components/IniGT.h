@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace platform {
 class TIniFile;

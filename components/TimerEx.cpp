@@ -2,10 +2,10 @@
 
 #include <thread>
 
-#include "platform/AppHooks.h"
-#include "platform/Consts.h"
-#include "platform/Exceptions.h"
-#include "platform/Streaming.h"
+#include "platform/core/AppHooks.h"
+#include "platform/core/Consts.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streaming.h"
 
 namespace components {
 

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/Component.h"
-#include "platform/HiddenWindow.h"
-#include "platform/Thread.h"
+#include "platform/core/Component.h"
+#include "platform/services/HiddenWindow.h"
+#include "platform/services/Thread.h"
 
 namespace components {
 

@@ -1,9 +1,9 @@
 #include "controls/ImgPnl.h"
 
-#include "platform/Bitmap.h"
-#include "platform/Forms.h"
-#include "platform/Stream.h"
-#include "platform/Streaming.h"
+#include "platform/core/Stream.h"
+#include "platform/core/Streaming.h"
+#include "platform/forms/Forms.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace controls {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "controls/ImgPnlCompress.h"
-#include "platform/Controls.h"
+#include "platform/forms/Controls.h"
 
 namespace platform {
 class TMemoryStream;

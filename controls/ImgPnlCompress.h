@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace platform {
 class TGraphic;

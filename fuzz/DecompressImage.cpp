@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "controls/ImgPnlCompress.h"
-#include "platform/Bitmap.h"
-#include "platform/Stream.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::TBitmap bitmap;

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
-#include "platform/Stream.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // One component for every input, as an application reuses it; smaller limits keep single

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/Bitmap.h"
-#include "platform/Exceptions.h"
-#include "platform/Stream.h"
-#include "platform/Streaming.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Stream.h"
+#include "platform/core/Streaming.h"
+#include "platform/graphics/Bitmap.h"
 
 using namespace platform;
 

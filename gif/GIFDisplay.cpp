@@ -7,9 +7,9 @@
 
 #include "components/TimerEx.h"
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
-#include "platform/Controls.h"
-#include "platform/Graphics.h"
+#include "platform/forms/Controls.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
 
 namespace gif {
 

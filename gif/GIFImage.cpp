@@ -8,10 +8,10 @@
 
 #include "components/TimerEx.h"
 #include "gif/Lzw.h"
-#include "platform/Bitmap.h"
-#include "platform/Exceptions.h"
-#include "platform/Folders.h"
-#include "platform/Streaming.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streaming.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/services/Folders.h"
 
 namespace gif {
 

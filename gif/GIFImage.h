@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Controls.h"
-#include "platform/Stream.h"
-#include "platform/Thread.h"
+#include "platform/core/Stream.h"
+#include "platform/forms/Controls.h"
+#include "platform/services/Thread.h"
 
 namespace platform {
 class TBitmap;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 #include "tools/Tool.h"
 
 namespace tools {

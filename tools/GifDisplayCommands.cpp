@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "gif/GIFImage.h"
-#include "platform/Backend.h"
-#include "platform/Bitmap.h"
-#include "platform/Forms.h"
+#include "platform/backend/Backend.h"
 #include "platform/backend/qt/QtBackend.h"
+#include "platform/forms/Forms.h"
+#include "platform/graphics/Bitmap.h"
 #include "tools/Tool.h"
 
 namespace tools {

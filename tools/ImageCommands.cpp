@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "controls/ImgPnlCompress.h"
-#include "platform/Bitmap.h"
-#include "platform/Stream.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Bitmap.h"
 #include "tools/Tool.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include "app/Main.h"
 #include "controls/ImgPnl.h"
-#include "platform/Bitmap.h"
-#include "platform/Forms.h"
-#include "platform/Stream.h"
-#include "platform/Streaming.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Stream.h"
+#include "platform/core/Streaming.h"
+#include "platform/forms/Forms.h"
+#include "platform/graphics/Bitmap.h"
 #include "tools/Tool.h"
 
 namespace {

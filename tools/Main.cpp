@@ -2,7 +2,7 @@
 #include <exception>
 #include <map>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 #include "tools/Tool.h"
 
 namespace tools {

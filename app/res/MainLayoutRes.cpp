@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "app/Startup.h"
 #include "components/IniGT.h"
 #include "controls/ImgPnl.h"
-#include "platform/Forms.h"
 #include "platform/backend/qt/QtBackend.h"
+#include "platform/forms/Forms.h"
 
 #ifdef ORV_WALK_SILENT
-#include "platform/WaveOut.h"
+#include "platform/backend/WaveOut.h"
 
 namespace platform {
 namespace {

@@ -7,8 +7,8 @@
 #include "app/Layout.h"
 #include "components/ClickWav.h"
 #include "components/IniGT.h"
-#include "platform/Exceptions.h"
-#include "platform/Streaming.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streaming.h"
 
 using namespace apptest;
 using controls::TImagePanel;

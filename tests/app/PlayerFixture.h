@@ -22,11 +22,11 @@
 #include "components/IniGT.h"
 #include "controls/ImgPnl.h"
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
-#include "platform/Forms.h"
-#include "platform/Jpeg.h"
-#include "platform/MediaPlayer.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/forms/Forms.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Jpeg.h"
+#include "platform/services/MediaPlayer.h"
 #include "support/TitleScreens.h"
 
 namespace apptest {

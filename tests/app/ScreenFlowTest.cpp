@@ -3,7 +3,7 @@
 
 #include "app/Layout.h"
 #include "components/IniGT.h"
-#include "platform/Consts.h"
+#include "platform/core/Consts.h"
 
 using namespace apptest;
 using platform::MouseButton;

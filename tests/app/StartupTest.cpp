@@ -7,10 +7,10 @@
 
 #include "app/Main.h"
 #include "app/Startup.h"
-#include "platform/Exceptions.h"
-#include "platform/Folders.h"
-#include "platform/Forms.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Exceptions.h"
+#include "platform/forms/Forms.h"
+#include "platform/services/Folders.h"
 
 using namespace platform;
 using platform::headless::HeadlessBackend;

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "components/ClickWav.h"
-#include "platform/Backend.h"
-#include "platform/Exceptions.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Streaming.h"
+#include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streaming.h"
+#include "platform/services/MediaPlayer.h"
 
 using namespace components;
 using namespace platform;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/IniFile.h"
+#include "platform/services/IniFile.h"
 
 using platform::TIniFile;
 namespace fs = std::filesystem;

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "components/IniGT.h"
-#include "platform/Backend.h"
-#include "platform/Forms.h"
-#include "platform/Streaming.h"
+#include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Streaming.h"
+#include "platform/forms/Forms.h"
 
 using namespace components;
 using namespace platform;

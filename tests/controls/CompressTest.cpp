@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "controls/ImgPnlCompress.h"
-#include "platform/Bitmap.h"
-#include "platform/Stream.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Bitmap.h"
 
 using namespace platform;
 using controls::CompressImage;

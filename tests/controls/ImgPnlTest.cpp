@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "controls/ImgPnl.h"
-#include "platform/Bitmap.h"
-#include "platform/Forms.h"
-#include "platform/Jpeg.h"
-#include "platform/Stream.h"
-#include "platform/Streaming.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Stream.h"
+#include "platform/core/Streaming.h"
+#include "platform/forms/Forms.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Jpeg.h"
 
 using namespace platform;
 using controls::ctButton;

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 #include "support/TitleScreens.h"
 
 namespace e2e {

@@ -6,8 +6,8 @@
 
 #include "DisplayFixtures.h"
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
 
 using namespace displaytest;
 using content::Disposal;

@@ -9,10 +9,10 @@
 #include "DisplayFixtures.h"
 #include "components/TimerEx.h"
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
-#include "platform/Forms.h"
-#include "platform/Graphics.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/forms/Forms.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
 
 using namespace displaytest;
 using content::Disposal;

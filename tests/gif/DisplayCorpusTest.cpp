@@ -14,7 +14,7 @@
 
 #include "DisplayFixtures.h"
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 #include "support/Corpus.h"
 #include "support/GiflibMemory.h"
 

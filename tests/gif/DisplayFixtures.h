@@ -7,8 +7,8 @@
 
 #include "content/GifEncoder.h"
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
-#include "platform/Stream.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace displaytest {
 

@@ -11,7 +11,7 @@
 
 #include "DisplayFixtures.h"
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 
 using namespace displaytest;
 using content::Disposal;

@@ -7,10 +7,10 @@
 #include <tuple>
 
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
-#include "platform/Exceptions.h"
-#include "platform/Stream.h"
-#include "platform/Streaming.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Stream.h"
+#include "platform/core/Streaming.h"
+#include "platform/graphics/Bitmap.h"
 #include "support/GifBuilder.h"
 
 using namespace testsupport;
@@ -48,21 +48,12 @@ std::string TempPath(const char* name) {
     return (std::filesystem::temp_directory_path() / (std::string("orv-gif-") + name)).string();
 }
 
-#if ORV_GIF_CONTROL_BASE
 class TTestRoot : public platform::TWinControl {
 public:
     TTestRoot() : platform::TWinControl(nullptr) { SetName("Root"); }
     const char* ClassName() const override { return "TTestRoot"; }
 };
 void Adopt(TTestRoot& root, TGIFImage& g) { g.SetParent(&root); }
-#else
-class TTestRoot : public platform::TComponent {
-public:
-    TTestRoot() : platform::TComponent(nullptr) { SetName("Root"); }
-    const char* ClassName() const override { return "TTestRoot"; }
-};
-void Adopt(TTestRoot&, TGIFImage&) {}
-#endif
 
 }  // namespace
 

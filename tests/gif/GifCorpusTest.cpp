@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
-#include "platform/Stream.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Bitmap.h"
 #include "support/Corpus.h"
 #include "support/GifBuilder.h"
 #include "support/GiflibMemory.h"

@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "GraphicsTestUtil.h"
-#include "platform/Bitmap.h"
-#include "platform/Consts.h"
-#include "platform/Exceptions.h"
-#include "platform/Stream.h"
+#include "platform/core/Consts.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Bitmap.h"
 
 using namespace platform;
 using testutil::Make32;

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Exceptions.h"
-#include "platform/Forms.h"
-#include "platform/Streaming.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streaming.h"
+#include "platform/forms/Forms.h"
+#include "platform/graphics/Bitmap.h"
 
 using namespace platform;
 using platform::headless::HeadlessBackend;

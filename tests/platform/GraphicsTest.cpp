@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "GraphicsTestUtil.h"
-#include "platform/Bitmap.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
 
 using namespace platform;
 using testutil::Make32;

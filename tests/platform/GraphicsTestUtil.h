@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Pixels.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Pixels.h"
 
 namespace testutil {
 

@@ -6,9 +6,9 @@
 #include <jpeglib.h>
 
 #include "GraphicsTestUtil.h"
-#include "platform/Exceptions.h"
-#include "platform/Jpeg.h"
-#include "platform/Stream.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Jpeg.h"
 
 using namespace platform;
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Graphics.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
 
 using namespace platform;
 

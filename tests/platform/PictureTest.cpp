@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "GraphicsTestUtil.h"
-#include "platform/Exceptions.h"
-#include "platform/Jpeg.h"
-#include "platform/Stream.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Jpeg.h"
 
 using namespace platform;
 using testutil::Make32;

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/AppHooks.h"
 #include "platform/backend/qt/QtBackend.h"
+#include "platform/core/AppHooks.h"
 
 using namespace platform;
 

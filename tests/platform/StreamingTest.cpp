@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Stream.h"
-#include "platform/Streaming.h"
+#include "platform/core/Stream.h"
+#include "platform/core/Streaming.h"
 
 using namespace platform;
 

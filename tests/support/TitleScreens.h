@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "gif/GIFImage.h"
-#include "platform/Bitmap.h"
-#include "platform/Jpeg.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Jpeg.h"
 
 namespace titlescreens {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/Thread.h"
+#include "platform/services/Thread.h"
 #include "threads/UiLoop.h"
 
 using namespace platform;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "components/TimerEx.h"
-#include "platform/AppHooks.h"
-#include "platform/Exceptions.h"
-#include "platform/Streaming.h"
+#include "platform/core/AppHooks.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streaming.h"
 #include "threads/UiLoop.h"
 
 using namespace components;

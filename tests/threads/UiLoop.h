@@ -3,7 +3,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/Backend.h"
+#include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 namespace testui {

@@ -4,8 +4,8 @@
 #include <condition_variable>
 #include <cstring>
 
-#include "platform/AppHooks.h"
-#include "platform/Bitmap.h"
+#include "platform/core/AppHooks.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace platform::headless {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Backend.h"
+#include "platform/backend/Backend.h"
 
 namespace platform::headless {
 

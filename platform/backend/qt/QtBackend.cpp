@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/AppHooks.h"
-#include "platform/Bitmap.h"
-#include "platform/Folders.h"
+#include "platform/core/AppHooks.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/services/Folders.h"
 
 namespace platform::qt {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "platform/Backend.h"
+#include "platform/backend/Backend.h"
 
 namespace platform::qt {
 

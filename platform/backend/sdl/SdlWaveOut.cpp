@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/Consts.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
-#include "platform/WaveOut.h"
+#include "platform/backend/WaveOut.h"
+#include "platform/core/Consts.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
 
 namespace platform {
 

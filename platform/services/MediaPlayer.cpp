@@ -1,13 +1,13 @@
-#include "platform/MediaPlayer.h"
+#include "platform/services/MediaPlayer.h"
 
 #include <chrono>
 #include <thread>
 
-#include "platform/Consts.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
-#include "platform/Streaming.h"
-#include "platform/WaveOut.h"
+#include "platform/backend/WaveOut.h"
+#include "platform/core/Consts.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
+#include "platform/core/Streaming.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
-#include "platform/Stream.h"
+#include "platform/core/Stream.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
-#include "platform/Consts.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
+#include "platform/core/Consts.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
 
 namespace platform {
 

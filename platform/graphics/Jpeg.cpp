@@ -1,4 +1,4 @@
-#include "platform/Jpeg.h"
+#include "platform/graphics/Jpeg.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -6,10 +6,10 @@
 
 #include <jpeglib.h>
 
-#include "platform/Consts.h"
-#include "platform/Exceptions.h"
-#include "platform/Graphics.h"
-#include "platform/Stream.h"
+#include "platform/core/Consts.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Graphics.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/AppHooks.h"
+#include "platform/core/AppHooks.h"
 
 #include <cstdio>
 
-#include "platform/Exceptions.h"
+#include "platform/core/Exceptions.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 #include <algorithm>
 
-#include "platform/Consts.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
-#include "platform/Streaming.h"
+#include "platform/core/Consts.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
+#include "platform/core/Streaming.h"
 
 namespace platform {
 

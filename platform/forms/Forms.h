@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Backend.h"
-#include "platform/Controls.h"
+#include "platform/backend/Backend.h"
+#include "platform/forms/Controls.h"
 
 namespace platform {
 

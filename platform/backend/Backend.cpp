@@ -1,4 +1,4 @@
-#include "platform/Backend.h"
+#include "platform/backend/Backend.h"
 
 #include <cassert>
 #include <condition_variable>

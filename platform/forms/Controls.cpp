@@ -1,14 +1,14 @@
-#include "platform/Controls.h"
+#include "platform/forms/Controls.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "platform/AppHooks.h"
-#include "platform/Backend.h"
-#include "platform/Bitmap.h"
-#include "platform/Exceptions.h"
-#include "platform/Forms.h"
-#include "platform/Streaming.h"
+#include "platform/backend/Backend.h"
+#include "platform/core/AppHooks.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streaming.h"
+#include "platform/forms/Forms.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace platform {
 

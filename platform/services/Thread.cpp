@@ -1,4 +1,4 @@
-#include "platform/Thread.h"
+#include "platform/services/Thread.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/Backend.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 

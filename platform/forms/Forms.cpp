@@ -1,13 +1,13 @@
-#include "platform/Forms.h"
+#include "platform/forms/Forms.h"
 
 #include <cassert>
 #include <map>
 
-#include "platform/AppHooks.h"
-#include "platform/Bitmap.h"
-#include "platform/Exceptions.h"
-#include "platform/Folders.h"
-#include "platform/Streaming.h"
+#include "platform/core/AppHooks.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Streaming.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/services/Folders.h"
 
 namespace platform {
 

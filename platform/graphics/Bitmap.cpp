@@ -1,16 +1,16 @@
-#include "platform/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <map>
 
-#include "platform/Consts.h"
-#include "platform/Exceptions.h"
-#include "platform/Format.h"
-#include "platform/Jpeg.h"
-#include "platform/Pixels.h"
-#include "platform/Stream.h"
+#include "platform/core/Consts.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
+#include "platform/core/Stream.h"
+#include "platform/graphics/Jpeg.h"
+#include "platform/graphics/Pixels.h"
 
 namespace platform {
 

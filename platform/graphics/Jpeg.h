@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace platform {
 

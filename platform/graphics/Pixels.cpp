@@ -1,8 +1,8 @@
-#include "platform/Pixels.h"
+#include "platform/graphics/Pixels.h"
 
 #include <cstring>
 
-#include "platform/Bitmap.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace platform::pixels {
 

@@ -1,6 +1,6 @@
-#include "platform/HiddenWindow.h"
+#include "platform/services/HiddenWindow.h"
 
-#include "platform/Backend.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 

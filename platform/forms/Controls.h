@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Graphics.h"
-#include "platform/Set.h"
+#include "platform/core/Component.h"
+#include "platform/core/Set.h"
+#include "platform/graphics/Graphics.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Graphics.h"
+#include "platform/core/Component.h"
+#include "platform/graphics/Graphics.h"
 
 namespace platform {
 

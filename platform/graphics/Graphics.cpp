@@ -1,11 +1,11 @@
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Pixels.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Pixels.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/IniFile.h"
+#include "platform/services/IniFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 
-#include "platform/Folders.h"
+#include "platform/services/Folders.h"
 
 namespace platform {
 

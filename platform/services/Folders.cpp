@@ -1,4 +1,4 @@
-#include "platform/Folders.h"
+#include "platform/services/Folders.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Exceptions.h"
+#include "platform/core/Component.h"
+#include "platform/core/Exceptions.h"
 
 namespace platform {
 

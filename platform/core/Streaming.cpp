@@ -1,4 +1,4 @@
-#include "platform/Streaming.h"
+#include "platform/core/Streaming.h"
 
 #include <cctype>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <map>
 #include <mutex>
 
-#include "platform/Consts.h"
-#include "platform/Format.h"
-#include "platform/Stream.h"
+#include "platform/core/Consts.h"
+#include "platform/core/Format.h"
+#include "platform/core/Stream.h"
 
 namespace platform {
 
