@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/services/ErrorLine.h"
 #include "platform/services/Folders.h"
 
 using namespace platform;
@@ -89,4 +90,25 @@ TEST_F(FoldersTest, TheTitleFolderStandsInForTheExecutablesFolder) {
     EXPECT_EQ(TitleDir(), At("TITLE/"));
     SetTitleDir("");
     EXPECT_EQ(ApplicationDir(), ExeDir());
+}
+
+TEST(ErrorLine, IsOneLineNamedAfterTheProgram) {
+    struct Case {
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"bad data", "bad data\n"},
+        {"このコンテンツはハイカラー\r\n以上でお楽しみください。",
+         "このコンテンツはハイカラー 以上でお楽しみください。\n"},
+        {"a\nb\rc", "a b c\n"},
+        {"", "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
+        WriteErrorLine(c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), ProgramName() + ": " + c.line);
+    }
+    EXPECT_EQ(ProgramName(), "orv_platform_tests");
 }
