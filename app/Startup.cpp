@@ -42,12 +42,13 @@ TitleArgument TitleFolderOf(const std::string& title) {
     if (title.empty() || !fs::exists(st)) return {{}, "no folder " + Quoted(title)};
     if (!fs::is_directory(st)) return {{}, Quoted(title) + " is not a folder"};
     std::string dir = fs::absolute(title, ec).lexically_normal().string();
+    if (dir.empty()) return {{}, "cannot find the folder " + Quoted(title) + ": " + ec.message()};
     if (dir.back() != '/') dir += '/';
     return {dir, {}};
 }
 
 std::string DefaultTitleDir(const std::string& exeDir) {
-    if (HasDataFolder(exeDir)) return {};
+    if (exeDir.empty() || HasDataFolder(exeDir)) return {};
     std::string sample = (fs::path(exeDir) / ORV_SAMPLE_FROM_BIN).lexically_normal().string();
     if (sample.back() != '/') sample += '/';
     return HasDataFolder(sample) ? sample : std::string();
