@@ -1,7 +1,5 @@
 #include "app/Main.h"
 
-#include <cstdio>
-
 #include "app/Layout.h"
 #include "app/Startup.h"
 #include "components/ClickWav.h"
@@ -83,10 +81,10 @@ void TFrmMain::Loaded() {
 }
 
 void TFrmMain::FormCreate(TObject* Sender) {
-    Application->SetTitle("ORVANTIS");
+    Application->SetTitle(SAppTitle);
     if (!IsHighColor()) {
-        // At 8 bits the desktop may not be able to draw the box: say it on stderr as well.
-        std::fprintf(stderr, "%s\n", SHighColorOnly);
+        // At 8 bits the desktop may not be able to draw the box; the application writes a
+        // warning box's text to stderr as well.
         // MB_OK | MB_ICONWARNING | MB_TASKMODAL
         Application->MessageBox(SHighColorOnly, Application->Title(), 0x2030);
         Application->Terminate();

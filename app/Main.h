@@ -110,6 +110,8 @@ extern bool LineUpPressed;
 extern std::int32_t PageNo;     // the page shown in HSView; 0 = none
 extern std::int32_t PageCount;  // "MaxPage" of "VimoShow", read at each opening of the page view
 
+// The application title: the window's caption and every message box's.
+inline constexpr const char* SAppTitle = "ORVANTIS";
 // The refusal shown on an 8-bit screen.
 inline constexpr const char* SHighColorOnly = "このコンテンツはハイカラー\r\n以上でお楽しみください。";
 

@@ -1,28 +1,70 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/CommandLine.h"
 #include "app/Main.h"
 #include "app/Startup.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/qt/QtBackend.h"
+#include "platform/core/Consts.h"
 #include "platform/forms/Forms.h"
+#include "platform/services/ErrorLine.h"
+#include "platform/services/Folders.h"
 
-// No command-line argument is read.
-int main() {
+// orvantis [OPTION]... [TITLE]: see app::UsageText().
+int main(int argc, char** argv) {
+    const app::CommandLine line = app::ParseCommandLine({argv + 1, argv + argc});
+    const app::Options& options = line.options;
+    if (!line.error.empty()) {
+        platform::WriteErrorLine(line.error);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(app::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(app::VersionText().c_str(), stdout);
+        return 0;
+    }
+    if (options.title) {
+        const app::TitleArgument title = app::TitleFolderOf(*options.title);
+        if (!title.error.empty()) {
+            platform::WriteErrorLine(title.error);
+            return 2;
+        }
+        platform::SetTitleDir(title.dir);
+    } else {
+        platform::SetTitleDir(app::DefaultTitleDir(platform::ExeDir()));
+    }
+
+    int status = 0;
     try {
         platform::qt::QtBackend backend;
+        if (!backend.OpenDisplay()) {
+            platform::WriteErrorLine(platform::consts::SNoDisplay);
+            return 1;
+        }
         platform::SetBackend(&backend);
         {
             platform::TApplication application;
             app::InitStartup();
-            application.Initialize();
-            application.CreateForm(app::FrmMain);
-            application.Run();
+            const std::string missing = app::MissingTitle();
+            if (!missing.empty()) {
+                // Nothing of the title can be shown: say why instead of a black window.
+                application.SetTitle(app::SAppTitle);
+                application.MessageBox(missing, application.Title(), platform::MB_OK | platform::MB_ICONERROR);
+                status = 1;
+            } else {
+                application.Initialize();
+                application.CreateForm(app::FrmMain);
+                application.Run();
+            }
         }
         platform::SetBackend(nullptr);
-        return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        platform::WriteErrorLine(e.what());
         return 1;
     }
+    return status;
 }

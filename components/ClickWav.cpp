@@ -1,5 +1,8 @@
 #include "components/ClickWav.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streaming.h"
 #include "platform/services/Folders.h"
@@ -25,8 +28,14 @@ void TClickWav::SetMPlayer(TMediaPlayer* player) {
 
 void TClickWav::OpenDevice() {
     if (!FMPlayer) return;
-    // The system folder's file, found regardless of the case of its name on disk.
-    const std::string path = ResolveCaseInsensitive(SystemDir() + "/CLICKWAV.DAT");
+    // The system folder's file, found regardless of the case of its name on disk; a title
+    // that finds none there may carry its own in its System folder.
+    std::string path = ResolveCaseInsensitive(SystemDir() + "/CLICKWAV.DAT");
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        const std::string own = ResolveCaseInsensitive(ApplicationDir() + "System/CLICKWAV.DAT");
+        if (std::filesystem::exists(own, ec)) path = own;
+    }
     try {
         FMPlayer->SetWait(true);
         FMPlayer->Close();

@@ -7,7 +7,9 @@ class TMediaPlayer;
 
 namespace components {
 
-// Plays the click sound "CLICKWAV.DAT" of the system folder through a media player on the form.
+// Plays the click sound "CLICKWAV.DAT" of the system folder through a media player on the form;
+// when the system folder has none, the one in the title's own "System" folder (names matched
+// ignoring case) serves.
 // Binding the player opens the sound at once; a sound that cannot be opened leaves the player
 // closed and every later Play silent, without a message.
 class TClickWav : public platform::TComponent {

@@ -74,6 +74,12 @@ TIniGT::~TIniGT() = default;
 
 std::string TIniGT::ExecutablePath() const { return ExeName(); }
 
+std::string TIniGT::ApplicationFolder() const {
+    if (!TitleDir().empty()) return TitleDir();
+    const std::string exe = ExecutablePath();
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
 void TIniGT::SetDefaultDir(TIniGTDefaultDir value) {
     FDefaultDir = value;
     SetFileName(std::string(FFileName));
@@ -87,11 +93,7 @@ void TIniGT::SetFileName(const std::string& value) {
         path = value;
     } else {
         switch (FDefaultDir) {
-            case ddApplication: {
-                const std::string exe = ExecutablePath();
-                path = exe.substr(0, exe.rfind('/') + 1) + value;
-                break;
-            }
+            case ddApplication: path = ApplicationFolder() + value; break;
             case ddWindows: path = WindowsDir() + "/" + value; break;
             case ddNone: path = value; break;
         }

@@ -26,7 +26,8 @@ bool TryStrToInt32(std::string_view text, std::int32_t& value);
 
 // Binds an INI file to the form and reads integer settings from it. FileName defaults (once
 // loading has finished) to the executable's name with ".ini"; DefaultDir says where a bare name
-// lives. The file is read afresh at each ReadInteger.
+// lives: ddApplication is the executable's folder, or the title folder the program was given in
+// its place. The file is read afresh at each ReadInteger.
 class TIniGT : public platform::TComponent {
 public:
     explicit TIniGT(platform::TComponent* owner);
@@ -57,6 +58,9 @@ protected:
     virtual std::string ExecutablePath() const;
 
 private:
+    // The folder of a bare name under ddApplication, ending in '/'.
+    std::string ApplicationFolder() const;
+
     bool FFenceNotSet = true;
     std::unique_ptr<platform::TIniFile> FIniFile;
     TIniGTDefaultDir FDefaultDir = ddApplication;

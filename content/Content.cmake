@@ -43,3 +43,18 @@ add_custom_command(
   COMMENT "Drawing the sample title"
   VERBATIM)
 add_custom_target(sample_title ALL DEPENDS ${content_outputs})
+
+# The program's icon, scalable and at the fixed sizes the desktop asks for.
+set(content_icons ${CMAKE_BINARY_DIR}/content/icons)
+set(icon_outputs ${content_icons}/orvantis.svg)
+foreach(size 48 64 128 256)
+  list(APPEND icon_outputs ${content_icons}/orvantis-${size}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${icon_outputs}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:orv_gen_content> --icons ${content_icons}
+  DEPENDS orv_gen_content
+  COMMENT "Drawing the program's icon"
+  VERBATIM)
+add_custom_target(program_icons ALL DEPENDS ${icon_outputs})
+set(ORV_ICON_DIR ${content_icons} CACHE INTERNAL "")

@@ -1,5 +1,6 @@
 // Draws the bundled sample title: screens, line-up strip, pages, button faces,
 // INI and click sound. Usage: orv_gen_content <run dir> <button dir>
+// With --icons, draws the program's icon instead: orv_gen_content --icons <icon dir>
 #include <QGuiApplication>
 #include <QLinearGradient>
 
@@ -8,9 +9,12 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <string>
 
 #include "content/Art.h"
 #include "content/Files.h"
+#include "content/Icon.h"
 
 using namespace content;
 using namespace content::art;
@@ -438,16 +442,31 @@ void Run(const fs::path& runDir, const fs::path& buttonDir) {
     WriteBytes(runDir / "System" / "CLICKWAV.DAT", EncodeWav16(ClickSound(22050), 22050));
 }
 
+// orvantis.svg, and orvantis-N.png for each fixed size the desktop asks for.
+void WriteIcons(const fs::path& dir) {
+    fs::create_directories(dir);
+    const std::string svg = IconSvg();
+    WriteBytes(dir / "orvantis.svg", std::vector<std::uint8_t>(svg.begin(), svg.end()));
+    for (int size : {48, 64, 128, 256}) {
+        const fs::path png = dir / ("orvantis-" + std::to_string(size) + ".png");
+        if (!IconImage(size).save(QString::fromStdString(png.string()), "PNG"))
+            throw std::runtime_error("cannot write " + png.string());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <run dir> <button dir>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <run dir> <button dir> | --icons <icon dir>\n", argv[0]);
         return 2;
     }
     QGuiApplication app(argc, argv);
     try {
-        Run(argv[1], argv[2]);
+        if (std::string(argv[1]) == "--icons")
+            WriteIcons(argv[2]);
+        else
+            Run(argv[1], argv[2]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orv_gen_content: %s\n", e.what());
         return 1;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages needed to build, run and test Orvantis.
+# Installs the Debian 12 packages needed to build, run, test and package Orvantis.
 set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
@@ -7,6 +7,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
   fonts-ipafont-gothic
   xvfb xauth openbox xdotool imagemagick x11-utils sox
+  dpkg-dev file desktop-file-utils
 )
 missing=()
 for p in "${pkgs[@]}"; do

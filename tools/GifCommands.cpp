@@ -81,9 +81,15 @@ int GifStill(const std::vector<std::string>& args) {
     return 0;
 }
 
-const bool kRegistered = RegisterCommand({"gif-info", "gif-info FILE", GifInfo}) &&
-                         RegisterCommand({"gif-frame", "gif-frame FILE N OUT.bmp [MASK.bmp]", GifFrame}) &&
-                         RegisterCommand({"gif-still", "gif-still FILE OUT.bmp", GifStill});
+const bool kRegistered =
+    RegisterCommand({"gif-info", "gif-info FILE",
+                     "print what the player's GIF reader finds in a .GDT screen: size, frames, loop count (JSON)",
+                     GifInfo}) &&
+    RegisterCommand({"gif-frame", "gif-frame FILE N OUT.bmp [MASK.bmp]",
+                     "write frame N of a GIF as a BMP file, and its transparency mask", GifFrame}) &&
+    RegisterCommand({"gif-still", "gif-still FILE OUT.bmp",
+                     "write the picture the player shows for a GIF (its first frame as stored) as a BMP file",
+                     GifStill});
 
 }  // namespace
 

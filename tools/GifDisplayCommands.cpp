@@ -121,9 +121,12 @@ int GifView(const std::vector<std::string>& args) {
 }
 
 const bool kRegistered =
-    RegisterCommand({"gif-compose", "gif-compose FILE STEPS OUTPREFIX", GifCompose}) &&
-    RegisterCommand(
-        {"gif-view", "gif-view FILE [--stretch] [--ratio] [--tile] [--center] [--speed N] [--loop]", GifView});
+    RegisterCommand({"gif-compose", "gif-compose FILE STEPS OUTPREFIX",
+                     "write an animated GIF's composed screen after loading and after each of STEPS steps",
+                     GifCompose}) &&
+    RegisterCommand({"gif-view", "gif-view FILE [--stretch] [--ratio] [--tile] [--center] [--speed N] [--loop]",
+                     "show a GIF animated in a window, as the player's GIF control draws it, until it is closed",
+                     GifView});
 
 }  // namespace
 

@@ -44,7 +44,11 @@ int Decompress(const std::vector<std::string>& args) {
     return 0;
 }
 
-const bool registered = tools::RegisterCommand({"image-compress", "image-compress IN.bmp OUT.bin", Compress}) &&
-                        tools::RegisterCommand({"image-decompress", "image-decompress IN.bin OUT.bmp", Decompress});
+const bool registered =
+    tools::RegisterCommand({"image-compress", "image-compress IN.bmp OUT.bin",
+                            "pack a BMP picture the way an image panel stores it in the layout (size, then zlib data)",
+                            Compress}) &&
+    tools::RegisterCommand({"image-decompress", "image-decompress IN.bin OUT.bmp",
+                            "unpack a picture packed as image-compress packs it into a BMP file", Decompress});
 
 }  // namespace

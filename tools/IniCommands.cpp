@@ -21,7 +21,9 @@ int IniRead(const std::vector<std::string>& args) {
     return 0;
 }
 
-const bool registered = RegisterCommand({"ini-read", "ini-read FILE SECTION KEY DEFAULT", IniRead});
+const bool registered = RegisterCommand(
+    {"ini-read", "ini-read FILE SECTION KEY DEFAULT",
+     "print the integer the player reads from an INI file (VimoShow MaxPage: the page count)", IniRead});
 
 }  // namespace
 

@@ -70,7 +70,10 @@ int Dump(const std::vector<std::string>& args) {
 }
 
 const bool registered =
-    tools::RegisterCommand({"layout-embed", "layout-embed IN.layout BUTTONS_DIR OUT.layout", Embed}) &&
-    tools::RegisterCommand({"layout-dump", "layout-dump", Dump});
+    tools::RegisterCommand({"layout-embed", "layout-embed IN.layout BUTTONS_DIR OUT.layout",
+                            "put the button pictures BUTTONS_DIR/<panel>.bmp into a stored layout (used by the build)",
+                            Embed}) &&
+    tools::RegisterCommand(
+        {"layout-dump", "layout-dump", "print the main form's stored layout built into the player", Dump});
 
 }  // namespace

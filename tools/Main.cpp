@@ -19,6 +19,16 @@ bool RegisterCommand(Command command) {
     return true;
 }
 
+std::string UsageText() {
+    std::string text =
+        "usage: orvantis-tool COMMAND [ARGS]\n"
+        "Reads a title's files the way the player does, for title authors and maintainers.\n"
+        "\n"
+        "commands:\n";
+    for (const auto& [name, c] : Commands()) text += "  " + c.usage + "\n      " + c.summary + "\n";
+    return text;
+}
+
 int UsageError(const std::string& usage) {
     std::fprintf(stderr, "usage: orvantis-tool %s\n", usage.c_str());
     return 2;
@@ -28,12 +38,20 @@ int UsageError(const std::string& usage) {
 
 int main(int argc, char** argv) {
     auto& commands = tools::Commands();
-    if (argc < 2 || !commands.count(argv[1])) {
-        std::fprintf(stderr, "usage: orvantis-tool COMMAND [ARGS]\ncommands:\n");
-        for (auto& [name, c] : commands) std::fprintf(stderr, "  %s\n", c.usage.c_str());
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h") {
+        std::fputs(tools::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (first.empty()) {
+        std::fputs(tools::UsageText().c_str(), stderr);
         return 2;
     }
-    const tools::Command& c = commands.at(argv[1]);
+    if (!commands.count(first)) {
+        std::fprintf(stderr, "orvantis-tool: unknown command \"%s\" (see orvantis-tool --help)\n", first.c_str());
+        return 2;
+    }
+    const tools::Command& c = commands.at(first);
     std::vector<std::string> args(argv + 2, argv + argc);
     try {
         return c.run(args);

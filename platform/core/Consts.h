@@ -18,5 +18,7 @@ inline constexpr const char* SClassNotFound = "Class %s not found";
 inline constexpr const char* SInvalidPropertyValue = "Invalid property value";
 inline constexpr const char* SUnknownProperty = "Property %s does not exist";
 inline constexpr const char* SMCIDeviceError = "MCI device error: %s";
+// No window can be opened: said on standard error, then the program ends with status 1.
+inline constexpr const char* SNoDisplay = "cannot open a display (DISPLAY / WAYLAND_DISPLAY unset or unreachable)";
 
 }  // namespace platform::consts

@@ -7,6 +7,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streaming.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/services/ErrorLine.h"
 #include "platform/services/Folders.h"
 
 namespace platform {
@@ -470,6 +471,8 @@ void TApplication::Terminate() {
 void TApplication::ProcessMessages() { CurrentBackend().ProcessMessages(); }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    const unsigned icon = flags & 0xF0;
+    if (icon == MB_ICONERROR || icon == MB_ICONWARNING) WriteErrorLine(text);
     return CurrentBackend().MessageBox(text, caption, flags);
 }
 

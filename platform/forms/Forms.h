@@ -187,7 +187,8 @@ public:
     bool Terminated() const { return terminated_; }
     // Handles everything queued, then returns.
     void ProcessMessages();
-    // A modal message box (Win32 flags, MB_*); returns the button pressed (ID*).
+    // A modal message box (Win32 flags, MB_*); returns the button pressed (ID*). The text of an
+    // error or warning box also goes to standard error as one line (WriteErrorLine), first.
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
     // The top-level handler; call from a catch block. EAbort shows nothing; any other failure

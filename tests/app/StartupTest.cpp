@@ -10,6 +10,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Exceptions.h"
 #include "platform/forms/Forms.h"
+#include "platform/services/ErrorLine.h"
 #include "platform/services/Folders.h"
 
 using namespace platform;
@@ -98,7 +99,8 @@ TEST_F(StartupTest, EightBitScreenIsRefusedWithTheWarningAndEndsWithoutTheQuitBo
     EXPECT_EQ(box.text, "このコンテンツはハイカラー\r\n以上でお楽しみください。");
     EXPECT_EQ(box.caption, "ORVANTIS");
     EXPECT_EQ(box.flags, 0x2030u);
-    EXPECT_NE(err.find("このコンテンツはハイカラー"), std::string::npos);
+    // The box may not be drawable at 8 bits: the same text on stderr, as one line.
+    EXPECT_EQ(err, ProgramName() + ": このコンテンツはハイカラー 以上でお楽しみください。\n");
     EXPECT_TRUE(backend.QuitPosted());
     // The form is still set up, and the run step shows it before the loop ends at the quit.
     EXPECT_EQ(app::FrmMain->ClientWidth(), 600);
@@ -111,13 +113,16 @@ TEST_F(StartupTest, EightBitScreenIsRefusedWithTheWarningAndEndsWithoutTheQuitBo
 TEST_F(StartupTest, EnterOnTheQuitBoxAnswersNoAndTheProgramKeepsRunning) {
     Start(32);
     app::FrmMain->Show();
+    testing::internal::CaptureStderr();
     Window().RequestClose();  // no scripted answer: the box's default button
+    const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(backend.AskedBoxes().size(), 1u);
     const auto& box = backend.AskedBoxes()[0];
     EXPECT_EQ(box.text, kQuitText);
     EXPECT_EQ(box.caption, "ORVANTIS");
     EXPECT_EQ(box.flags, 0x2124u);
     EXPECT_EQ(box.answer, IDNO);
+    EXPECT_EQ(err, "") << "a question is no error";
     EXPECT_FALSE(application->Terminated());
     EXPECT_TRUE(app::FrmMain->Visible());
 }
@@ -154,7 +159,9 @@ TEST_F(StartupTest, FailuresEscapingHandlersShowTheTitleAndTheLoopGoesOn) {
     Start(32);
     backend.Post([] { throw EReadError("bad data"); });
     backend.Post([] { Abort(); });
+    testing::internal::CaptureStderr();
     application->ProcessMessages();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ProgramName() + ": bad data\n") << "the error box, once more";
     ASSERT_EQ(backend.AskedBoxes().size(), 1u);
     EXPECT_EQ(backend.AskedBoxes()[0].text, "bad data");
     EXPECT_EQ(backend.AskedBoxes()[0].caption, "ORVANTIS");

@@ -215,6 +215,23 @@ TEST_F(ClickWavTest, NoAudioDeviceLeavesThePlayerClosedAndSilent) {
     EXPECT_TRUE(backend_.AskedBoxes().empty());
 }
 
+TEST_F(ClickWavTest, AMissingSoundCardIsNotReportedByTheAudioLibrary) {
+    WriteSystemFile("CLICKWAV.DAT", MakeWav(ClickSamples()));
+    // ALSA asked for a card no machine has: its own error lines must not reach the user.
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "hw:99,0", 1);
+    TClickForm form;
+    auto* mp = TComponent::Make<TMediaPlayer>(form);
+    auto* cw = TComponent::Make<TClickWav>(form);
+    testing::internal::CaptureStderr();
+    cw->SetMPlayer(mp);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("AUDIODEV");
+    EXPECT_EQ(mp->Mode(), mpNotReady);
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(backend_.AskedBoxes().empty());
+}
+
 TEST_F(ClickWavTest, OpenFailsWithDeviceErrorForNonWaveData) {
     WriteSystemFile("x.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '});
     TMediaPlayer mp(nullptr);

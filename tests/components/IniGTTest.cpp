@@ -10,6 +10,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Streaming.h"
 #include "platform/forms/Forms.h"
+#include "platform/services/Folders.h"
 
 using namespace components;
 using namespace platform;
@@ -164,6 +165,22 @@ TEST(TIniGT, ReadsTheExecutablesIniBesideIt) {
     TIniGTAt ini(nullptr, (dir / "VIEWER.EXE").string());
     ini.Loaded();
     EXPECT_EQ(ini.ReadInteger("VimoShow", "MaxPage", 0), 12);
+    fs::remove_all(dir);
+}
+
+TEST(TIniGT, ATitleFolderGivenAtStartHoldsTheIniNamedAfterTheExecutable) {
+    const fs::path dir = TempDir("title");
+    std::ofstream(dir / "VIEWER.INI") << "[VimoShow]\nMaxPage=7\n";  // as on the title's disc
+    platform::SetTitleDir(dir.string());
+    TIniGTAt ini(nullptr, "/opt/t/viewer");
+    ini.Loaded();
+    EXPECT_EQ(ini.IniPath(), (dir / "Viewer.ini").string());
+    EXPECT_EQ(ini.ReadInteger("VimoShow", "MaxPage", 0), 7);
+    ini.SetDefaultDir(ddNone);
+    EXPECT_EQ(ini.IniPath(), "Viewer.ini") << "only ddApplication moves";
+    platform::SetTitleDir("");
+    ini.SetDefaultDir(ddApplication);
+    EXPECT_EQ(ini.IniPath(), "/opt/t/Viewer.ini");
     fs::remove_all(dir);
 }
 

@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -187,5 +189,76 @@ protected:
     pid_t xvfb_ = -1, openbox_ = -1, player_ = -1;
     int exitStatus_ = -1;
 };
+
+// 16-bit samples of SDL's disk audio file that are not silence.
+inline std::size_t LoudSamples(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t loud = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto v = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                 static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+        if (v > 1000 || v < -1000) ++loud;
+    }
+    return loud;
+}
+
+// The player's main window under the desktop: started, watched by its pixels, clicked.
+class PlayerDesktopTest : public DesktopTest {
+protected:
+    // Starts args from the root folder on the X server (extraEnv as for Spawn) and waits for its
+    // window; false when none came.
+    bool StartPlayer(const std::vector<std::string>& args, const std::string& log,
+                     std::vector<std::string> extraEnv = {}) {
+        extraEnv.push_back("QT_QPA_PLATFORM=xcb");
+        player_ = Spawn(args, (work_ / log).string(), -1, "/", extraEnv);
+        std::vector<std::string> windows;
+        if (!WaitFor([&] { return !(windows = Windows()).empty(); }, 10s)) return false;
+        main_ = windows[0];
+        Shell("xdotool windowactivate --sync " + main_);
+        return true;
+    }
+    // Waits until the window shows want (the player repaints after the click's handler);
+    // the last screenshot is kept as work_/name.png.
+    void ExpectScreen(const std::string& name, const titlescreens::Screen& want) {
+        std::string first;
+        int bad = -1;
+        WaitFor(
+            [&] {
+                bad = titlescreens::Mismatches(ScreenPixels(main_, name), want, &first);
+                return bad == 0;
+            },
+            5s);
+        EXPECT_EQ(bad, 0) << name << ": " << first;
+    }
+    void MoveTo(int x, int y) {
+        Shell("xdotool mousemove --window " + main_ + " " + std::to_string(x) + " " + std::to_string(y));
+        std::this_thread::sleep_for(100ms);
+    }
+    void ClickAt(int x, int y) {
+        MoveTo(x, y);
+        Shell("xdotool click 1");
+        std::this_thread::sleep_for(100ms);
+    }
+    // Alt+F4 answered Yes (Tab moves from the default No); expects the player to end with 0.
+    void QuitWithYes() {
+        Shell("xdotool windowactivate --sync " + main_ + " key alt+F4");
+        const std::string dialog = WaitForDialog(main_);
+        ASSERT_FALSE(dialog.empty()) << "no confirmation box";
+        Shell("xdotool windowactivate --sync " + dialog + " key Tab Return");
+        ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); }, 10s)) << "the player did not end";
+        ASSERT_TRUE(WIFEXITED(exitStatus_));
+        EXPECT_EQ(WEXITSTATUS(exitStatus_), 0);
+    }
+
+    std::string main_;
+};
+
+// The screen's places the tests click.
+inline constexpr int kLineUpX = 270, kLineUpY = 140;
+inline constexpr int kBHSViewX = 118, kBHSViewY = 369;
+inline constexpr int kBHSCommentX = 397, kBHSCommentY = 369;
+inline constexpr int kBBackX = 550, kBBackY = 311;
+inline constexpr int kQuitX = 551, kQuitY = 379;
 
 }  // namespace e2e

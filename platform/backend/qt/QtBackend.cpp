@@ -21,10 +21,13 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/core/AppHooks.h"
+#include "platform/core/Consts.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/services/ErrorLine.h"
 #include "platform/services/Folders.h"
 
 namespace platform::qt {
@@ -47,6 +50,40 @@ void Guarded(F&& f) {
     } catch (...) {
         HandleApplicationException(nullptr);
     }
+}
+
+// The window library's own messages while it connects to the desktop. A display that cannot be
+// reached makes it give up with a fatal message after several lines of its own: those are held
+// back and the user gets one line instead. Held messages of a connection that succeeded are
+// passed on as they would have been.
+std::mutex g_heldMutex;
+std::vector<std::pair<QtMsgType, QString>> g_held;
+
+void HoldConnectMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        WriteErrorLine(consts::SNoDisplay);
+        std::_Exit(1);
+    }
+    std::lock_guard lock(g_heldMutex);
+    g_held.emplace_back(type, message);
+}
+
+// True when the platform plugin in use draws on a desktop: none chosen (the default is the X
+// server or a Wayland compositor), or one of those chosen. Offscreen and the like need none.
+bool NeedsDisplay() {
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    if (!chosen || !*chosen) return true;
+    std::string first(chosen);
+    first = first.substr(0, first.find_first_of(";:"));
+    return first == "xcb" || first.rfind("wayland", 0) == 0;
+}
+
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
 }
 
 TRect ToRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height()); }
@@ -211,12 +248,26 @@ struct QtBackend::Impl {
     std::map<int, std::unique_ptr<QTimer>> timers;
     int nextTimer = 1;
 
+    bool HaveApp() const { return app || QCoreApplication::instance(); }
+
     void EnsureApp() {
-        if (app || QCoreApplication::instance()) return;
+        if (HaveApp()) return;
+        if (NeedsDisplay() && !DisplayNamed()) {
+            WriteErrorLine(consts::SNoDisplay);
+            std::exit(1);
+        }
         const std::string exe = ExeName();
         if (!exe.empty()) argv0 = exe;
         argv[0] = argv0.data();
+        const QtMessageHandler previous = qInstallMessageHandler(HoldConnectMessage);
         app = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(previous);
+        std::vector<std::pair<QtMsgType, QString>> held;
+        {
+            std::lock_guard lock(g_heldMutex);
+            held.swap(g_held);
+        }
+        for (const auto& [type, message] : held) qt_message_output(type, QMessageLogContext(), message);
         QApplication::setQuitOnLastWindowClosed(false);
         std::vector<std::function<void()>> early;
         {
@@ -238,6 +289,12 @@ QtBackend::QtBackend() : impl_(std::make_unique<Impl>()) {}
 QtBackend::~QtBackend() {
     impl_->timers.clear();
     impl_->app.reset();
+}
+
+bool QtBackend::OpenDisplay() {
+    if (!impl_->HaveApp() && NeedsDisplay() && !DisplayNamed()) return false;
+    impl_->EnsureApp();
+    return true;
 }
 
 std::unique_ptr<HostWindow> QtBackend::CreateHostWindow(HostWindowClient& client) {

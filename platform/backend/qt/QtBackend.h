@@ -21,6 +21,14 @@ public:
     QtBackend(const QtBackend&) = delete;
     QtBackend& operator=(const QtBackend&) = delete;
 
+    // Connects to the desktop now, if not yet done. False when no display is named: the window
+    // system in use needs one (QT_QPA_PLATFORM unset, xcb or wayland) and neither DISPLAY nor
+    // WAYLAND_DISPLAY is set. A display that is named but cannot be reached leaves the window
+    // library unable to go on: the process then ends at once with status 1, after the line
+    // "<program>: " + consts::SNoDisplay on standard error. Any other first use of the desktop
+    // connects the same way and ends the process likewise when it finds no display.
+    bool OpenDisplay();
+
     std::unique_ptr<HostWindow> CreateHostWindow(HostWindowClient& client) override;
     // Buttons are labelled はい / いいえ / OK / キャンセル; Enter and Escape answer the default button.
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;

@@ -1,5 +1,6 @@
 // The wave output over SDL2's audio subsystem; the only file that includes SDL.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cstring>
@@ -21,6 +22,23 @@ using Clock = std::chrono::steady_clock;
     throw EMCIDeviceError(Format(consts::SMCIDeviceError, why.c_str()));
 }
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Without a sound card, ALSA writes eight lines of its own to stderr before SDL gets its error
+// back. A player without sound is silent by design, so those lines are noise to the user: ALSA's
+// error hook is set in the library SDL itself loads (the same one, by its name), if installed.
+void QuietAlsa() {
+    static const bool done = [] {
+        void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (!lib) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&IgnoreAlsaError);
+        return true;  // the library stays loaded: the hook lives in it
+    }();
+    (void)done;
+}
+
 // Device buffer in frames: 5 to 12 ms, so a click starts well within the 30 ms a press allows.
 Uint16 BufferFrames(int freq) { return freq <= 48000 ? 256 : 512; }
 
@@ -34,6 +52,7 @@ public:
         // Audio brings up SDL's event loop, which would catch SIGINT and SIGTERM and turn them
         // into quit events no one reads: the program could no longer be stopped by a signal.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        QuietAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) DeviceError(SDL_GetError());
         SDL_AudioSpec wave{};
         if (!SDL_LoadWAV(fileName.c_str(), &wave, &data_, &length_)) {

@@ -1,0 +1,61 @@
+#include "app/CommandLine.h"
+
+namespace app {
+
+namespace {
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    Options& o = line.options;
+    auto fail = [&line](std::string why) {
+        line.error = std::move(why) + " (see orvantis --help)";
+        return line;
+    };
+    bool optionsEnded = false;
+    for (const std::string& a : args) {
+        // A lone "-" is a folder name like any other.
+        if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+            if (a == "--")
+                optionsEnded = true;
+            else if (a == "-h" || a == "--help")
+                o.help = true;
+            else if (a == "--version")
+                o.version = true;
+            else
+                return fail("unknown option " + Quoted(a));
+            continue;
+        }
+        if (o.title) return fail("one title folder only, but " + Quoted(*o.title) + " and " + Quoted(a) + " given");
+        o.title = a;
+    }
+    return line;
+}
+
+std::string UsageText() {
+    return "Usage: orvantis [OPTION]... [TITLE]\n"
+           "Plays an illustrated title: its opening picture, line-up screen and pages.\n"
+           "\n"
+           "TITLE is a folder holding a title as it sits on its disc: the data folder \"Data\",\n"
+           "the INI file named after the program (\"Orvantis.ini\") and possibly a \"System\"\n"
+           "folder with the click sound \"CLICKWAV.DAT\". Names are matched ignoring case.\n"
+           "Without TITLE, the title beside the program is played, or else the sample title\n"
+           "installed with it.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help     print this help and exit\n"
+           "      --version  print the version and exit\n"
+           "\n"
+           "Environment:\n"
+           "  ORVANTIS_SYSTEM_DIR   the system folder, looked in first for CLICKWAV.DAT\n"
+           "                        (default /usr/share/orvantis/system)\n"
+           "  ORVANTIS_WINDOWS_DIR  the Windows folder (default /etc/orvantis)\n"
+           "\n"
+           "Exit status: 0 after quitting; 1 when the title or the display cannot be used;\n"
+           "2 when the command line is wrong.\n";
+}
+
+std::string VersionText() { return std::string("orvantis ") + ORV_VERSION + "\n"; }
+
+}  // namespace app

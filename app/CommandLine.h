@@ -1,0 +1,29 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// What the player's command line asks for.
+struct Options {
+    std::optional<std::string> title;  // TITLE as given; none: the title beside the program
+    bool help = false;
+    bool version = false;
+};
+
+struct CommandLine {
+    Options options;
+    // One line naming what is wrong, without the program's name; empty when the line is good.
+    std::string error;
+};
+
+// Reads the arguments after the program's name: options first or anywhere, "--" ends them,
+// one TITLE at most. Looks at no file: whether TITLE is a folder is checked by the caller.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The texts of --help and --version, each ending in a line break.
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace app

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the release build and checks it before it can land: its
+# control data, its file list, its desktop entry, its programs run from a throw-away root, and
+# that apt can resolve its dependencies.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/release
+fail() { echo "check-deb: $*" >&2; exit 1; }
+
+cmake --preset release >/dev/null
+rm -f "$build"/orvantis_*.deb
+cmake --build --preset release --target package
+deb=$(ls "$PWD/$build"/orvantis_*.deb)
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for pkg in libqt6widgets6 libqt6gui6 libsdl2-2.0-0 libjpeg62-turbo zlib1g fonts-ipafont-gothic; do
+  grep -qw -- "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = orvantis ] || fail "the package is not named orvantis"
+
+files=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for f in usr/bin/orvantis usr/bin/orvantis-tool usr/share/applications/orvantis.desktop \
+         usr/share/icons/hicolor/scalable/apps/orvantis.svg \
+         usr/share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/orvantis.png \
+         usr/share/man/man1/orvantis.1.gz usr/share/man/man1/orvantis-tool.1.gz \
+         usr/share/doc/orvantis/copyright usr/share/doc/orvantis/LICENSE \
+         usr/share/orvantis/sample/Data/Shell00.GDT usr/share/orvantis/sample/Data/HS012.JDT \
+         usr/share/orvantis/sample/Orvantis.ini usr/share/orvantis/sample/System/CLICKWAV.DAT; do
+  grep -qx -- "./$f" <<<"$files" || fail "missing $f"
+done
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+desktop-file-validate "$root/usr/share/applications/orvantis.desktop"
+! ldd "$root/usr/bin/orvantis" "$root/usr/bin/orvantis-tool" | grep 'not found' || fail "a library is missing"
+"$root/usr/bin/orvantis" --version
+"$root/usr/bin/orvantis-tool" --help >/dev/null
+"$root/usr/bin/orvantis-tool" ini-read "$root/usr/share/orvantis/sample/Orvantis.ini" VimoShow MaxPage 0 |
+  grep -qx 12 || fail "the sample's page count does not read"
+# The unpacked player finds its sample beside it and draws its first frame (then quits).
+timeout 30 env QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ORVANTIS_BENCH_FIRST_FRAME=1 \
+  "$root/usr/bin/orvantis" | grep -q '^first-frame-ns ' || fail "the unpacked player showed nothing"
+# apt resolves what the package needs (a simulation: nothing is installed).
+apt-get install -s "$deb" >/dev/null || fail "apt cannot install $deb"
+echo "check-deb: $deb is good"
