@@ -51,6 +51,13 @@ int OpenForReading(const std::string& path) {
     return fd;
 }
 
+// One pair of matching double or single quotes around a value encloses it.
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
 // Walks the file line by line and stops at the wanted key.
 class Lookup {
 public:
@@ -72,7 +79,7 @@ public:
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) return false;
         if (!EqualsNoCase(Trim(line.substr(0, eq)), key_)) return false;
-        std::string_view value = Trim(line.substr(eq + 1));
+        std::string_view value = Unquote(Trim(line.substr(eq + 1)));
         if (value.size() > TIniFile::kMaxValueBytes) value = value.substr(0, TIniFile::kMaxValueBytes);
         value_.assign(value);
         found_ = true;

@@ -9,7 +9,8 @@ namespace platform {
 //   ignoring ASCII case, and the first matching section, then the first matching key in it, wins;
 // - names and values have their surrounding blanks (space, tab) trimmed; lines beginning with ';'
 //   are comments; CR LF and LF line ends both work, a UTF-8 byte order mark is skipped;
-// - a value is returned with at most kMaxValueBytes bytes.
+// - a trimmed value enclosed in one pair of matching double or single quotes loses that pair
+//   (the blanks inside stay); it is then returned with at most kMaxValueBytes bytes.
 // Each read opens the file afresh, so edits between reads take effect. A missing or unreadable
 // file, section or key gives the default text; nothing is an error. A name without a folder is
 // looked for in the current directory. A missing file is also looked up ignoring case in its

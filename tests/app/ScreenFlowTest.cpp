@@ -147,9 +147,11 @@ TEST_F(PlayerTest, PageCountDecidesWhereTheViewStops) {
     const Case cases[] = {
         {"[VimoShow]\r\nMaxPage=5\r\n", 5, 6, 5, false},  // the 5th click finds the view disabled
         {"[VimoShow]\r\nMaxPage=2\r\n", 2, 1, 2, false},
-        {"[VimoShow]\r\nMaxPage=1\r\n", 1, 1, 2, true},  // 1 + 1 never equals 1: HS002 is asked for
-        {"[VimoShow]\r\nOther=3\r\n", 0, 1, 2, true},    // key missing: 0
-        {"", 0, 2, 3, true},                             // file empty
+        {"[VimoShow]\r\nMaxPage=1\r\n", 1, 1, 2, true},         // 1 + 1 never equals 1: HS002 is asked for
+        {"[VimoShow]\r\nOther=3\r\n", 0, 1, 2, true},           // key missing: 0
+        {"", 0, 2, 3, true},                                    // file empty
+        {"[VimoShow]\r\nMaxPage=\"2\"\r\n", 2, 1, 2, false},    // quotes around the value
+        {"[VimoShow]\r\nMaxPage='12'\r\n", 12, 12, 12, false},  // no click asks for HS013
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);

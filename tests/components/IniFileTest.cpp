@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/services/IniFile.h"
 
@@ -88,4 +89,36 @@ TEST_F(IniDir, ValuesAreCutAt1023BytesAndLongLinesDoNotDerail) {
     EXPECT_EQ(ini.ReadString("S", "A", ""), std::string(1023, 'v'));
     EXPECT_EQ(ini.ReadString("S", "B", ""), "after");
     EXPECT_EQ(ini.ReadString("S", "C", "d"), "d");
+}
+
+TEST_F(IniDir, OnePairOfMatchingQuotesAroundAValueIsDropped) {
+    struct Case {
+        std::string value;  // as written after "K="
+        std::string want;
+    };
+    const std::string longValue(1500, 'v');
+    const Case cases[] = {
+        {"\"12\"", "12"},
+        {"'12'", "12"},
+        {" \t\"12\" \t", "12"},  // trimmed first
+        {"\" 12 \"", " 12 "},    // blanks inside the quotes stay
+        {"\"\"", ""},            // an empty quoted value
+        {"''", ""},
+        {"\"\"12\"\"", "\"12\""},  // one pair only
+        {"'\"12\"'", "\"12\""},
+        {"\"a\" b \"c\"", "a\" b \"c"},  // the outermost bytes decide
+        {"\"12'", "\"12'"},              // not a matching pair
+        {"\"12", "\"12"},
+        {"12\"", "12\""},
+        {"\"", "\""},  // a lone quote is no pair
+        {"'", "'"},
+        {"(12)", "(12)"},                                                       // only quotes enclose
+        {"\"" + longValue + "\"", std::string(TIniFile::kMaxValueBytes, 'v')},  // unquoted, then cut
+    };
+    const std::string path = (dir_ / "q.ini").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.substr(0, 40));
+        Write("q.ini", "[S]\r\nK=" + c.value + "\r\n");
+        EXPECT_EQ(TIniFile(path).ReadString("S", "K", "d"), c.want);
+    }
 }
