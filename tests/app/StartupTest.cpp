@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/Main.h"
@@ -19,6 +20,16 @@ using platform::headless::HeadlessWindow;
 namespace {
 
 constexpr const char* kQuitText = "終了しますか？";
+
+// Lets a test look at the program at the moment a message box is asked.
+class BoxWatchingBackend : public HeadlessBackend {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+        if (onBox) onBox();
+        return HeadlessBackend::MessageBox(text, caption, flags);
+    }
+    std::function<void()> onBox;
+};
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -38,7 +49,7 @@ protected:
     }
     HeadlessWindow& Window() { return *static_cast<HeadlessWindow*>(app::FrmMain->Handle()); }
 
-    HeadlessBackend backend;
+    BoxWatchingBackend backend;
     std::unique_ptr<TApplication> application;
 
 private:
@@ -90,6 +101,8 @@ TEST_F(StartupTest, HighColourScreensOpenTheFixedBlackWindow) {
 }
 
 TEST_F(StartupTest, EightBitScreenIsRefusedWithTheWarningAndEndsWithoutTheQuitBox) {
+    bool quitAskedBeforeTheBox = true;
+    backend.onBox = [&] { quitAskedBeforeTheBox = backend.QuitPosted(); };
     testing::internal::CaptureStderr();
     Start(8);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -99,6 +112,7 @@ TEST_F(StartupTest, EightBitScreenIsRefusedWithTheWarningAndEndsWithoutTheQuitBo
     EXPECT_EQ(box.caption, "ORVANTIS");
     EXPECT_EQ(box.flags, 0x2030u);
     EXPECT_NE(err.find("このコンテンツはハイカラー"), std::string::npos);
+    EXPECT_FALSE(quitAskedBeforeTheBox) << "the program ends after the warning is dismissed";
     EXPECT_TRUE(backend.QuitPosted());
     // The form is still set up, and the run step shows it before the loop ends at the quit.
     EXPECT_EQ(app::FrmMain->ClientWidth(), 600);
