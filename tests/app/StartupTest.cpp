@@ -177,13 +177,19 @@ TEST_F(StartupTest, FailuresEscapingHandlersShowTheTitleAndTheLoopGoesOn) {
 }
 
 TEST_F(StartupTest, DataDirComesFromTheExecutableNotTheWorkingDirectory) {
+    // A working directory of its own, with a Data folder that must not be taken: the build may
+    // lie anywhere, /tmp included.
     const std::filesystem::path cwd = std::filesystem::current_path();
-    std::filesystem::current_path("/tmp");
+    const std::filesystem::path elsewhere =
+        std::filesystem::temp_directory_path() / ("orv-startup-cwd-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(elsewhere / "Data");
+    std::filesystem::current_path(elsewhere);
     Start(32);
     std::filesystem::current_path(cwd);
     const std::string exe = ExeName();
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ(app::ExeDir, std::filesystem::path(exe).parent_path().string() + "/");
     EXPECT_EQ(app::DataDir, app::ExeDir + "Data/");
-    EXPECT_NE(app::ExeDir.rfind("/tmp/", 0), 0u);
+    EXPECT_NE(app::ExeDir, elsewhere.string() + "/");
+    std::filesystem::remove_all(elsewhere);
 }
