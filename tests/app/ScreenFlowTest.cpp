@@ -215,7 +215,6 @@ TEST_F(PlayerTest, ADoubleClickOnAPageStepsTwoPages) {
     Start();
     ToShowTop();
     Click(kBHSViewX, kBHSViewY);
-    WaitSilent();
     W().Click(kPageX, kPageY);
     W().DoubleClick(kPageX, kPageY);  // the second press of a double click
     W().Release(kPageX, kPageY);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-// libjpeg's header needs FILE and size_t first.
-#include <jpeglib.h>
 #include <cstdio>
-
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "controls/ImgPnl.h"
 #include "platform/backend/headless/HeadlessBackend.h"
