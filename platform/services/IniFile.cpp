@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -51,6 +52,32 @@ int OpenForReading(const std::string& path) {
     return fd;
 }
 
+constexpr std::size_t kReadFailed = static_cast<std::size_t>(-1);
+
+// Reads into buf until it holds at least `least` bytes or the file ends (eof set); returns the
+// count, or kReadFailed on an error.
+std::size_t ReadAtLeast(int fd, char* buf, std::size_t size, std::size_t least, bool& eof) {
+    std::size_t got = 0;
+    while (got < least) {
+        const ssize_t n = ::read(fd, buf + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return kReadFailed;
+        if (n == 0) {
+            eof = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+// One pair of matching double or single quotes around a value encloses it.
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
 // Walks the file line by line and stops at the wanted key.
 class Lookup {
 public:
@@ -72,7 +99,7 @@ public:
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) return false;
         if (!EqualsNoCase(Trim(line.substr(0, eq)), key_)) return false;
-        std::string_view value = Trim(line.substr(eq + 1));
+        std::string_view value = Unquote(Trim(line.substr(eq + 1)));
         if (value.size() > TIniFile::kMaxValueBytes) value = value.substr(0, TIniFile::kMaxValueBytes);
         value_.assign(value);
         found_ = true;
@@ -98,42 +125,38 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     if (fd.Get() < 0) return std::string(def);
 
     Lookup lookup(section, key);
-    char buf[16384];
-    std::size_t held = 0;   // bytes of the current line kept at the front of buf
-    bool skipping = false;  // the current line passed kMaxLineBytes; drop the rest of it
+    char buf[kReadBlockBytes];
+    // The current line's first kMaxLineBytes bytes, gathered across blocks; the rest is dropped
+    // so that a line reads the same wherever the block boundaries fall.
+    std::string line;
     bool first = true;
+    bool eof = false;
     for (;;) {
-        const ssize_t n = ::read(fd.Get(), buf + held, sizeof buf - held);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::string(def);  // a directory, an I/O error: no file to speak of
-        std::size_t end = held + static_cast<std::size_t>(n);
+        // The first block holds the byte order mark whole, unless the file is shorter.
+        const std::size_t n = ReadAtLeast(fd.Get(), buf, sizeof buf, first ? 3 : 1, eof);
+        if (n == kReadFailed) return std::string(def);  // a directory, an I/O error: no file to speak of
         std::size_t start = 0;
-        if (first && end >= 3 && std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0) start = 3;
-        first = first && end < 3;
-        const bool eof = n == 0;
-        for (;;) {
-            const void* nl = std::memchr(buf + start, '\n', end - start);
-            if (!nl) break;
-            const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - buf);
-            if (!skipping && lookup.Line(std::string_view(buf + start, stop - start)))
-                return lookup.Found() ? std::move(lookup.Value()) : std::string(def);
-            skipping = false;
+        if (first && n >= 3 && std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0) start = 3;
+        first = false;
+        while (start < n) {
+            const void* nl = std::memchr(buf + start, '\n', n - start);
+            const std::size_t stop = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - buf) : n;
+            const std::size_t take = std::min(stop - start, kMaxLineBytes - line.size());
+            if (!nl) {
+                line.append(buf + start, take);
+                break;
+            }
+            // A line that began in this block is read where it lies.
+            std::string_view whole(buf + start, take);
+            if (!line.empty()) whole = line.append(buf + start, take);
+            if (lookup.Line(whole)) return lookup.Found() ? std::move(lookup.Value()) : std::string(def);
+            line.clear();
             start = stop + 1;
         }
-        if (eof) {
-            if (!skipping && start < end) lookup.Line(std::string_view(buf + start, end - start));
+        if (eof) {  // an unfinished last line still counts
+            if (!line.empty()) lookup.Line(line);
             return lookup.Found() ? std::move(lookup.Value()) : std::string(def);
         }
-        // Keep the unfinished line; past the cap, parse what we have and drop the rest of it.
-        std::size_t rest = end - start;
-        if (!skipping && rest >= kMaxLineBytes) {
-            if (lookup.Line(std::string_view(buf + start, kMaxLineBytes)))
-                return lookup.Found() ? std::move(lookup.Value()) : std::string(def);
-            skipping = true;
-        }
-        if (skipping) rest = 0;
-        std::memmove(buf, buf + start, rest);
-        held = rest;
     }
 }
 

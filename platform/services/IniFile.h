@@ -5,11 +5,16 @@
 namespace platform {
 
 // Reads keys from one INI file by the private-profile rules:
+// - the file is split into lines at LF; a CR before the LF is a blank like any other, and a
+//   UTF-8 byte order mark at the start of the file is skipped;
+// - a line longer than kMaxLineBytes bytes (its LF not counted) is read as its first
+//   kMaxLineBytes bytes and the rest of it is dropped, wherever it lies in the file;
 // - "[Section]" lines open sections, "Key=Value" lines give keys; section and key names match
 //   ignoring ASCII case, and the first matching section, then the first matching key in it, wins;
-// - names and values have their surrounding blanks (space, tab) trimmed; lines beginning with ';'
-//   are comments; CR LF and LF line ends both work, a UTF-8 byte order mark is skipped;
-// - a value is returned with at most kMaxValueBytes bytes.
+// - names and values have their surrounding blanks (space, tab, CR) trimmed; lines beginning
+//   with ';' are comments;
+// - a trimmed value enclosed in one pair of matching double or single quotes loses that pair
+//   (the blanks inside stay); it is then returned with at most kMaxValueBytes bytes.
 // Each read opens the file afresh, so edits between reads take effect. A missing or unreadable
 // file, section or key gives the default text; nothing is an error. A name without a folder is
 // looked for in the current directory. A missing file is also looked up ignoring case in its
@@ -19,6 +24,8 @@ public:
     static constexpr std::size_t kMaxValueBytes = 1023;
     // Lines longer than this are cut here before parsing (no sane INI line comes near it).
     static constexpr std::size_t kMaxLineBytes = 4096;
+    // The file is read in blocks of this size; no reading depends on where they end.
+    static constexpr std::size_t kReadBlockBytes = 16384;
 
     explicit TIniFile(std::string fileName);
     const std::string& FileName() const { return fileName_; }

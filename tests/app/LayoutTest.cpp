@@ -131,6 +131,33 @@ TEST_F(PlayerTest, ControlTreeAfterLayoutControls) {
     EXPECT_FALSE(g.GIFVisible());
 }
 
+TEST_F(PlayerTest, LayoutControlsPlacesEveryControlWhateverItsStoredBounds) {
+    Start();
+    app::TFrmMain& f = F();
+    // A stored layout of another design: every panel elsewhere, BBack not aligned, PLineUp of
+    // another colour, BQuitVimoShow without a picture.
+    for (const ControlRow& r : kControls) {
+        if (auto* p = dynamic_cast<TImagePanel*>(f.FindComponent(r.name))) {
+            p->SetAlign(platform::alNone);
+            p->SetBounds(1, 2, 3, 4);
+        }
+    }
+    f.PLineUp->SetColor(platform::clWhite);
+    f.BQuitVimoShow->Picture()->SetGraphic(static_cast<const platform::TGraphic*>(nullptr));
+
+    app::LayoutControls();
+    for (const ControlRow& r : kControls) {
+        if (auto* p = dynamic_cast<TImagePanel*>(f.FindComponent(r.name))) {
+            SCOPED_TRACE(r.name);
+            EXPECT_EQ(p->BoundsRect(), platform::Bounds(r.left, r.top, r.width, r.height));
+        }
+    }
+    EXPECT_EQ(f.BBack->Align(), platform::alClient);
+    EXPECT_EQ(f.PLineUp->Color(), platform::clBlack);
+    EXPECT_TRUE(
+        SamePixels(FromBitmap(*f.BQuitVimoShow->Picture()->Bitmap()), FromBitmap(*f.BQuitLineUp->Picture()->Bitmap())));
+}
+
 TEST_F(PlayerTest, EventBindingsByHandlerName) {
     Start();
     for (const Binding& b : kBindings) {

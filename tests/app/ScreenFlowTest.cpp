@@ -147,9 +147,11 @@ TEST_F(PlayerTest, PageCountDecidesWhereTheViewStops) {
     const Case cases[] = {
         {"[VimoShow]\r\nMaxPage=5\r\n", 5, 6, 5, false},  // the 5th click finds the view disabled
         {"[VimoShow]\r\nMaxPage=2\r\n", 2, 1, 2, false},
-        {"[VimoShow]\r\nMaxPage=1\r\n", 1, 1, 2, true},  // 1 + 1 never equals 1: HS002 is asked for
-        {"[VimoShow]\r\nOther=3\r\n", 0, 1, 2, true},    // key missing: 0
-        {"", 0, 2, 3, true},                             // file empty
+        {"[VimoShow]\r\nMaxPage=1\r\n", 1, 1, 2, true},         // 1 + 1 never equals 1: HS002 is asked for
+        {"[VimoShow]\r\nOther=3\r\n", 0, 1, 2, true},           // key missing: 0
+        {"", 0, 2, 3, true},                                    // file empty
+        {"[VimoShow]\r\nMaxPage=\"2\"\r\n", 2, 1, 2, false},    // quotes around the value
+        {"[VimoShow]\r\nMaxPage='12'\r\n", 12, 12, 12, false},  // no click asks for HS013
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -209,6 +211,16 @@ TEST_F(PlayerTest, TwoBackClicksFromAPageReachTheLineUp) {
     EXPECT_EQ(app::LineUpState, app::lsNormal);
 }
 
+TEST_F(PlayerTest, ADoubleClickOnAPageStepsTwoPages) {
+    Start();
+    ToShowTop();
+    Click(kBHSViewX, kBHSViewY);
+    W().Click(kPageX, kPageY);
+    W().DoubleClick(kPageX, kPageY);  // the second press of a double click
+    W().Release(kPageX, kPageY);
+    ExpectState(F(), Page(3));
+}
+
 TEST_F(PlayerTest, LineUpDragOffAndBackThenReleaseOpensTheShow) {
     Start();
     Click(300, 200);
@@ -247,6 +259,40 @@ TEST_F(PlayerTest, LineUpReleasedOutsideStaysPressedUntilABackgroundClick) {
     EXPECT_FALSE(Click(50, 300)) << "the background makes no sound";
     ExpectState(F(), kTop);
     EXPECT_FALSE(app::LineUpPressed);
+}
+
+TEST_F(PlayerTest, APlainClickOnTheLineUpBackgroundDoesNothing) {
+    Start();
+    Click(300, 200);
+    W().Move(50, 300);
+    EXPECT_FALSE(Click(50, 300)) << "the background makes no sound";
+    ExpectState(F(), kLineUp);
+    EXPECT_FALSE(app::LineUpPressed);
+    EXPECT_EQ(F().PVimoShow->Picture()->Graphic(), nullptr) << "the show's pictures are not read";
+    EXPECT_SCREEN(W(), LineUpScreen(0));
+}
+
+TEST_F(PlayerTest, AShowPictureThatCannotBeReadLeavesTheUserOnTheLineUpWithTheBox) {
+    for (const char* name : {"Shell02.GDT", "HS000.GDT"}) {
+        SCOPED_TRACE(name);
+        // Exists, but cannot be read as a file.
+        fs::remove(Data(name));
+        fs::create_directory(Data(name));
+        Start();
+        Click(300, 200);
+        const std::size_t boxes = Boxes();
+        Click(kLineUpX, kLineUpY);
+        ASSERT_EQ(Boxes(), boxes + 1);
+        EXPECT_NE(backend.AskedBoxes().back().text.find(name), std::string::npos) << backend.AskedBoxes().back().text;
+        ExpectState(F(), kLineUp);
+        EXPECT_FALSE(app::LineUpPressed);
+        EXPECT_EQ(app::LineUpState, app::lsNormal);
+        EXPECT_FALSE(F().LineUp->Busy());
+        EXPECT_SCREEN(W(), LineUpScreen(0));
+        fs::remove(Data(name));
+        fs::copy_file(kRun / "Data" / name, Data(name));
+        application.reset();
+    }
 }
 
 TEST_F(PlayerTest, RightPressOnLineUpClicksAndLooksPressedButItsReleaseDoesNothing) {
@@ -402,17 +448,33 @@ TEST_F(PlayerTest, MissingFirstPageShowsTheErrorAndStaysOnTheTopPicture) {
 }
 
 TEST_F(PlayerTest, BrokenPageWhileSteppingKeepsThePageShown) {
+    struct Case {
+        const char* ini;
+        bool enabledAfter;
+    };
+    const Case cases[] = {
+        {"[VimoShow]\r\nMaxPage=12\r\n", true},
+        {"[VimoShow]\r\nMaxPage=3\r\n", false},  // the failed page was to be the last: disabled before loading
+    };
     Damage("HS003.JDT");
-    Start();
-    ToShowTop();
-    Click(kBHSViewX, kBHSViewY);
-    Click(kPageX, kPageY);
-    EXPECT_EQ(Boxes(), 0u);
-    Click(kPageX, kPageY);
-    ASSERT_EQ(Boxes(), 1u);
-    EXPECT_EQ(backend.AskedBoxes()[0].caption, "ORVANTIS");
-    ExpectState(F(), Page(2));
-    EXPECT_SCREEN(W(), PageScreen(2));
+    std::size_t boxes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        WriteIni(c.ini);
+        Start();
+        ToShowTop();
+        Click(kBHSViewX, kBHSViewY);
+        Click(kPageX, kPageY);
+        EXPECT_EQ(Boxes(), boxes);
+        Click(kPageX, kPageY);
+        ASSERT_EQ(Boxes(), ++boxes);
+        EXPECT_EQ(backend.AskedBoxes().back().caption, "ORVANTIS");
+        ExpectState(F(), Page(2));
+        EXPECT_EQ(F().HSView->Enabled(), c.enabledAfter);
+        EXPECT_SCREEN(W(), PageScreen(2));
+        application.reset();
+        app::LineUpPressed = false;
+    }
 }
 
 TEST_F(PlayerTest, UnreadableGifReachesTheErrorBoxNamingTheFile) {

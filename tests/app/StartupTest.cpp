@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/Main.h"
@@ -20,6 +21,16 @@ using platform::headless::HeadlessWindow;
 namespace {
 
 constexpr const char* kQuitText = "終了しますか？";
+
+// Lets a test look at the program at the moment a message box is asked.
+class BoxWatchingBackend : public HeadlessBackend {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+        if (onBox) onBox();
+        return HeadlessBackend::MessageBox(text, caption, flags);
+    }
+    std::function<void()> onBox;
+};
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -39,7 +50,7 @@ protected:
     }
     HeadlessWindow& Window() { return *static_cast<HeadlessWindow*>(app::FrmMain->Handle()); }
 
-    HeadlessBackend backend;
+    BoxWatchingBackend backend;
     std::unique_ptr<TApplication> application;
 
 private:
@@ -91,6 +102,8 @@ TEST_F(StartupTest, HighColourScreensOpenTheFixedBlackWindow) {
 }
 
 TEST_F(StartupTest, EightBitScreenIsRefusedWithTheWarningAndEndsWithoutTheQuitBox) {
+    bool quitAskedBeforeTheBox = true;
+    backend.onBox = [&] { quitAskedBeforeTheBox = backend.QuitPosted(); };
     testing::internal::CaptureStderr();
     Start(8);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -101,6 +114,7 @@ TEST_F(StartupTest, EightBitScreenIsRefusedWithTheWarningAndEndsWithoutTheQuitBo
     EXPECT_EQ(box.flags, 0x2030u);
     // The box may not be drawable at 8 bits: the same text on stderr, as one line.
     EXPECT_EQ(err, ProgramName() + ": このコンテンツはハイカラー 以上でお楽しみください。\n");
+    EXPECT_FALSE(quitAskedBeforeTheBox) << "the program ends after the warning is dismissed";
     EXPECT_TRUE(backend.QuitPosted());
     // The form is still set up, and the run step shows it before the loop ends at the quit.
     EXPECT_EQ(app::FrmMain->ClientWidth(), 600);
@@ -170,13 +184,19 @@ TEST_F(StartupTest, FailuresEscapingHandlersShowTheTitleAndTheLoopGoesOn) {
 }
 
 TEST_F(StartupTest, DataDirComesFromTheExecutableNotTheWorkingDirectory) {
+    // A working directory of its own, with a Data folder that must not be taken: the build may
+    // lie anywhere, /tmp included.
     const std::filesystem::path cwd = std::filesystem::current_path();
-    std::filesystem::current_path("/tmp");
+    const std::filesystem::path elsewhere =
+        std::filesystem::temp_directory_path() / ("orv-startup-cwd-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(elsewhere / "Data");
+    std::filesystem::current_path(elsewhere);
     Start(32);
     std::filesystem::current_path(cwd);
     const std::string exe = ExeName();
     ASSERT_FALSE(exe.empty());
     EXPECT_EQ(app::ExeDir, std::filesystem::path(exe).parent_path().string() + "/");
     EXPECT_EQ(app::DataDir, app::ExeDir + "Data/");
-    EXPECT_NE(app::ExeDir.rfind("/tmp/", 0), 0u);
+    EXPECT_NE(app::ExeDir, elsewhere.string() + "/");
+    std::filesystem::remove_all(elsewhere);
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/services/IniFile.h"
 
@@ -88,4 +91,183 @@ TEST_F(IniDir, ValuesAreCutAt1023BytesAndLongLinesDoNotDerail) {
     EXPECT_EQ(ini.ReadString("S", "A", ""), std::string(1023, 'v'));
     EXPECT_EQ(ini.ReadString("S", "B", ""), "after");
     EXPECT_EQ(ini.ReadString("S", "C", "d"), "d");
+}
+
+TEST_F(IniDir, OnePairOfMatchingQuotesAroundAValueIsDropped) {
+    struct Case {
+        std::string value;  // as written after "K="
+        std::string want;
+    };
+    const std::string longValue(1500, 'v');
+    const Case cases[] = {
+        {"\"12\"", "12"},
+        {"'12'", "12"},
+        {" \t\"12\" \t", "12"},  // trimmed first
+        {"\" 12 \"", " 12 "},    // blanks inside the quotes stay
+        {"\"\"", ""},            // an empty quoted value
+        {"''", ""},
+        {"\"\"12\"\"", "\"12\""},  // one pair only
+        {"'\"12\"'", "\"12\""},
+        {"\"a\" b \"c\"", "a\" b \"c"},  // the outermost bytes decide
+        {"\"12'", "\"12'"},              // not a matching pair
+        {"\"12", "\"12"},
+        {"12\"", "12\""},
+        {"\"", "\""},  // a lone quote is no pair
+        {"'", "'"},
+        {"(12)", "(12)"},                                                       // only quotes enclose
+        {"\"" + longValue + "\"", std::string(TIniFile::kMaxValueBytes, 'v')},  // unquoted, then cut
+    };
+    const std::string path = (dir_ / "q.ini").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.substr(0, 40));
+        Write("q.ini", "[S]\r\nK=" + c.value + "\r\n");
+        EXPECT_EQ(TIniFile(path).ReadString("S", "K", "d"), c.want);
+    }
+}
+
+namespace {
+
+std::string TrimBlanks(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The documented rules applied to the whole file held in memory, line by line.
+std::string WholeFileReading(std::string text, const std::string& section, const std::string& key,
+                             const std::string& def) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    bool inSection = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        const std::string line = TrimBlanks(text.substr(pos, std::min(nl - pos, TIniFile::kMaxLineBytes)));
+        pos = nl + 1;
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            if (inSection) break;
+            const std::size_t close = line.find(']');
+            const std::string name = TrimBlanks(line.substr(1, close == std::string::npos ? close : close - 1));
+            inSection = LowerAscii(name) == LowerAscii(section);
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (!inSection || eq == std::string::npos || LowerAscii(TrimBlanks(line.substr(0, eq))) != LowerAscii(key))
+            continue;
+        std::string value = TrimBlanks(line.substr(eq + 1));
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        return value.substr(0, TIniFile::kMaxValueBytes);
+    }
+    return def;
+}
+
+// Comment lines (and, for a single byte, an empty line) filling exactly n bytes.
+std::string Padding(std::size_t n) {
+    std::string s;
+    while (n > 0) {
+        const std::size_t len = std::min<std::size_t>(n, 100);
+        if (len > 1) s.append(";").append(len - 2, 'c');
+        s.append("\n");
+        n -= len;
+    }
+    return s;
+}
+
+constexpr std::size_t kCap = TIniFile::kMaxLineBytes;
+
+struct Snippet {
+    const char* name;
+    std::string text;
+};
+
+std::vector<Snippet> LongLineSnippets() {
+    return {
+        {"a key after 8000 blanks", "[VimoShow]\n" + std::string(8000, ' ') + "MaxPage=12\nAfter=1\n"},
+        {"a line exactly at the cap", "[S]\n" + std::string(kCap - 5, ' ') + "K=abc\nAfter=1\n"},
+        {"a line one byte over the cap", "[S]\n" + std::string(kCap - 4, ' ') + "K=abc\nAfter=1\n"},
+        {"a CR LF line whose CR passes the cap", "[S]\r\n" + std::string(kCap - 5, ' ') + "K=abc\r\nAfter=1\r\n"},
+        {"a long section line", "[S]\nK=s\n[" + std::string(5000, 'x') + "]\nAfter=1\n[S2]\nK=2\n"},
+        {"a 100000-byte line", "[S]\n" + std::string(100000, 'x') + "\nK=after\n"},
+        {"an unfinished last line over the cap", "[S]\n" + std::string(kCap - 4, ' ') + "K=abc"},
+        {"quoted values", "[S]\nA='12'\n" + std::string(kCap - 6, ' ') + "K=\"ab\"\n"},
+    };
+}
+
+struct Query {
+    const char* section;
+    const char* key;
+};
+constexpr Query kQueries[] = {
+    {"VimoShow", "MaxPage"}, {"VimoShow", "After"}, {"S", "K"}, {"S", "A"}, {"S", "After"}, {"S2", "K"}};
+
+}  // namespace
+
+TEST_F(IniDir, LongLinesAreCutAtTheCapWhereverTheyFall) {
+    struct Case {
+        std::string text;
+        const char* section;
+        const char* key;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"[VimoShow]\n" + std::string(8000, ' ') + "MaxPage=12\n", "VimoShow", "MaxPage", "d"},  // only blanks kept
+        {"[S]\n" + std::string(kCap - 5, ' ') + "K=abc\n", "S", "K", "abc"},                     // kCap bytes
+        {"[S]\n" + std::string(kCap - 4, ' ') + "K=abc\n", "S", "K", "ab"},                      // kCap + 1 bytes
+        {"[S]\n" + std::string(kCap - 5, ' ') + "K=abc\r\n", "S", "K", "abc"},                   // the CR is cut
+    };
+    const std::string path = (dir_ / "l.ini").string();
+    for (const Case& c : cases) {
+        for (std::size_t offset : {std::size_t{0}, std::size_t{11000}}) {
+            SCOPED_TRACE(std::string(c.key) + " after " + std::to_string(offset) + " bytes of comments");
+            Write("l.ini", Padding(offset) + c.text);
+            EXPECT_EQ(TIniFile(path).ReadString(c.section, c.key, "d"), c.want);
+        }
+    }
+}
+
+TEST_F(IniDir, AReadingMatchesTheWholeFileReadingWhereverLinesCrossABlock) {
+    constexpr std::size_t kBlock = TIniFile::kReadBlockBytes;
+    int files = 0;
+    for (const Snippet& s : LongLineSnippets()) {
+        // Points of the snippet where a block boundary is worth placing: around every line's
+        // start and end, and around the cap counted from its start.
+        std::vector<std::size_t> points;
+        for (std::size_t start = 0; start <= s.text.size();) {
+            std::size_t end = s.text.find('\n', start);
+            if (end == std::string::npos) end = s.text.size();
+            for (std::size_t p :
+                 {start, start + 1, end - 1, end, end + 1, start + kCap - 1, start + kCap, start + kCap + 1})
+                if (p <= s.text.size()) points.push_back(p);
+            start = end + 1;
+        }
+        for (bool bom : {false, true}) {
+            const std::string head = bom ? "\xEF\xBB\xBF" : "";
+            std::vector<std::size_t> paddings = {0};
+            for (std::size_t p : points)
+                for (std::size_t boundary : {kBlock, 2 * kBlock})
+                    if (boundary >= head.size() + p) paddings.push_back(boundary - head.size() - p);
+            for (std::size_t pad : paddings) {
+                const std::string text = head + Padding(pad) + s.text;
+                // A new file each time: rewriting one in place makes the file system flush it.
+                const TIniFile ini(Write(std::to_string(files++) + ".ini", text));
+                for (const Query& q : kQueries) {
+                    const std::string got = ini.ReadString(q.section, q.key, "d");
+                    const std::string want = WholeFileReading(text, q.section, q.key, "d");
+                    if (got != want)
+                        ADD_FAILURE() << s.name << (bom ? " (after a BOM)" : "") << ", " << pad
+                                      << " bytes of padding: [" << q.section << "] " << q.key << " read \""
+                                      << got.substr(0, 40) << "\", the whole file gives \"" << want.substr(0, 40)
+                                      << "\"";
+                }
+            }
+        }
+    }
 }

@@ -73,7 +73,14 @@ TEST(TIniGT, ReadIntegerFollowsTheConversionRules) {
         {"007", 7},
         {"1 2", -7},
         {"", -7},
-        {"   12   ", 12},             // the INI service trims the value
+        {"   12   ", 12},  // the INI service trims the value
+        {"\"12\"", 12},    // and drops one pair of quotes around it
+        {"'12'", 12},
+        {"\"0x1F\"", 31},
+        {"\" 12\"", 12},  // leading spaces inside the quotes are skipped
+        {"\"12 \"", -7},  // trailing ones are not
+        {"\"12'", -7},
+        {"\"\"", -7},
         {zeros1021 + "12", 12},       // 1023 bytes: read whole
         {zeros1021 + "0" + "12", 1},  // 1024 bytes: the last byte is cut off
     };

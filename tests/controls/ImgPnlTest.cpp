@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "controls/ImgPnl.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -196,6 +200,43 @@ TEST_F(ImgPnlTest, PanelKindNeverHidesItself) {
     EXPECT_EQ(log.back(), "button up 0 10,10 busy");
 }
 
+TEST_F(ImgPnlTest, MouseDownEventFiresBeforeTheButtonHides) {
+    bool visibleInEvent = false;
+    button->OnMouseDown = TMouseEvent([&](TObject*, TMouseButton, TShiftState, int, int) {
+        visibleInEvent = button->Visible();  // the click sound plays here, before the pressed look
+    });
+    window->Press(20, 20);
+    EXPECT_TRUE(visibleInEvent);
+    EXPECT_FALSE(button->Visible());
+}
+
+TEST_F(ImgPnlTest, AReleaseOutsideLeavesTheVisibilityAsItIs) {
+    struct Case {
+        const char* name;
+        controls::TControlType type;
+        bool hiddenByHandler;  // the mouse-down handler hides the panel
+    };
+    const Case cases[] = {
+        {"a button released outside with no move before", ctButton, false},
+        {"a panel its own handler hid", ctPanel, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        button->SetControlType(c.type);
+        button->OnMouseDown = TMouseEvent([&](TObject*, TMouseButton, TShiftState, int, int) {
+            if (c.hiddenByHandler) button->Hide();
+        });
+        log.clear();
+        window->Press(20, 20);
+        ASSERT_FALSE(button->Visible());
+        window->Release(150, 120);  // outside, straight from the press
+        EXPECT_FALSE(button->Visible());
+        EXPECT_FALSE(button->Pressed());
+        EXPECT_TRUE(log.empty()) << "no mouse-up event";
+        button->Show();
+    }
+}
+
 TEST_F(ImgPnlTest, AutoSizeFollowsThePicture) {
     auto* p = TComponent::Make<TImagePanel>(*form);
     p->SetParent(form);
@@ -283,6 +324,13 @@ public:
     }
 };
 
+struct FancyRegistrar {
+    FancyRegistrar() {
+        RegisterGraphicClass("TFancyBitmap",
+                             []() -> std::unique_ptr<TGraphic> { return std::make_unique<TFancyBitmap>(); });
+    }
+} fancyRegistrar;
+
 std::string PanelLayout(const std::string& props) {
     return "object Root: TLayoutRoot\n  object P: TImagePanel\n" + props + "  end\nend\n";
 }
@@ -293,6 +341,59 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
     for (auto b : bytes) s += std::string{d[b >> 4], d[b & 15]};
     return s;
 }
+
+std::string Hex(const TMemoryStream& stream) { return Hex({stream.Bytes().begin(), stream.Bytes().end()}); }
+
+// The bytes of a "CompressedData" value for a graphic: N, then the zlib stream.
+std::vector<std::uint8_t> CompressedValue(TGraphic& graphic) {
+    TMemoryStream z;
+    controls::CompressImage(graphic, z);
+    TMemoryStream value;
+    value.WriteInt32(static_cast<std::int32_t>(z.Size()));
+    value.CopyFrom(z, 0);
+    return {value.Bytes().begin(), value.Bytes().end()};
+}
+
+// A w x h JPEG image from libjpeg's own compressor, all one grey.
+std::unique_ptr<TJPEGImage> GreyJpeg(int w, int h) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(w), 128);
+    for (int y = 0; y < h; ++y) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    TMemoryStream m;
+    m.WriteBuffer(out, static_cast<std::int64_t>(size));
+    std::free(out);
+    m.SetPosition(0);
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->LoadFromStream(m);
+    return jpeg;
+}
+
+// A panel whose ordinary properties fail to write, once its picture has been taken away.
+class TFailingPanel : public TImagePanel {
+public:
+    using TImagePanel::TImagePanel;
+    void WriteProperties(TWriter& writer) override {
+        TImagePanel::WriteProperties(writer);
+        throw EWriteError("disk full");
+    }
+};
 
 }  // namespace
 
@@ -328,35 +429,63 @@ TEST_F(ImgPnlTest, LayoutRoundTripStoresABitmapAsCompressedDataAndRestoresThePic
 }
 
 TEST_F(ImgPnlTest, NonBitmapPicturesAreStoredTheOrdinaryWay) {
-    TLayoutRoot root(nullptr);
-    root.SetName("Root");
-    auto* p = TComponent::Make<TImagePanel>(root);
-    p->SetName("P");
-    p->SetParent(&root);
     TFancyBitmap fancy;
     fancy.SetPixelFormat(pf24bit);
     fancy.SetSize(4, 2);
-    p->Picture()->SetGraphic(&fancy);
-    ASSERT_STREQ(p->Picture()->Graphic()->ClassName(), "TFancyBitmap");
-    std::string text = WriteComponentRes(root);
-    EXPECT_EQ(text.find("CompressedData"), std::string::npos);
-    EXPECT_NE(text.find("Picture.Data"), std::string::npos);
+    struct Case {
+        const char* name;
+        std::unique_ptr<TGraphic> graphic;
+    };
+    Case cases[] = {{"a class derived from the bitmap", fancy.Clone()}, {"a JPEG image", GreyJpeg(9, 5)}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLayoutRoot root(nullptr);
+        root.SetName("Root");
+        auto* p = TComponent::Make<TImagePanel>(root);
+        p->SetName("P");
+        p->SetParent(&root);
+        const std::string className = c.graphic->ClassName();
+        const int width = c.graphic->Width(), height = c.graphic->Height();
+        p->Picture()->SetGraphic(std::move(c.graphic));
+        const TGraphic* before = p->Picture()->Graphic();
+        const std::string text = WriteComponentRes(root);
+        EXPECT_EQ(text.find("CompressedData"), std::string::npos);
+        EXPECT_NE(text.find("Picture.Data"), std::string::npos);
+        EXPECT_EQ(p->Picture()->Graphic(), before) << "the writer leaves the picture alone";
 
-    p->Picture()->SetGraphic(static_cast<const TGraphic*>(nullptr));
-    text = WriteComponentRes(root);
+        TLayoutRoot back(nullptr);
+        ReadComponentRes(back, text);
+        auto* q = dynamic_cast<TImagePanel*>(back.FindComponent("P"));
+        ASSERT_NE(q, nullptr);
+        ASSERT_NE(q->Picture()->Graphic(), nullptr);
+        EXPECT_EQ(q->Picture()->Graphic()->ClassName(), className);
+        EXPECT_EQ(q->Picture()->Graphic()->Width(), width);
+        EXPECT_EQ(q->Picture()->Graphic()->Height(), height);
+    }
+
+    TLayoutRoot root(nullptr);
+    root.SetName("Root");
+    TComponent::Make<TImagePanel>(root)->SetName("P");
+    const std::string text = WriteComponentRes(root);
     EXPECT_EQ(text.find("CompressedData"), std::string::npos) << "an empty picture writes neither";
     EXPECT_EQ(text.find("Picture.Data"), std::string::npos);
 }
 
+TEST_F(ImgPnlTest, AFailureWhileWritingLeavesThePictureEmpty) {
+    TLayoutRoot root(nullptr);
+    root.SetName("Root");
+    auto* p = TComponent::Make<TFailingPanel>(root);
+    p->SetName("P");
+    p->SetParent(&root);
+    p->Picture()->SetGraphic(Solid(4, 3, kRed).get());
+    EXPECT_THROW(WriteComponentRes(root), EWriteError);
+    EXPECT_EQ(p->Picture()->Graphic(), nullptr) << "the backup is freed, not put back";
+    EXPECT_EQ(p->BoundsRect(), Bounds(0, 0, 4, 3)) << "the panel keeps its size";
+}
+
 TEST_F(ImgPnlTest, CompressedDataEdgeCasesOnReading) {
     // A real value for a 2 x 1 picture.
-    auto pic = Solid(2, 1, kBlue);
-    TMemoryStream z;
-    controls::CompressImage(*pic, z);
-    std::vector<std::uint8_t> value = {0, 0, 0, 0};
-    const auto n = static_cast<std::uint32_t>(z.Size());
-    for (int i = 0; i < 4; ++i) value[static_cast<std::size_t>(i)] = std::uint8_t(n >> (8 * i));
-    value.insert(value.end(), z.Bytes().begin(), z.Bytes().end());
+    const std::vector<std::uint8_t> value = CompressedValue(*Solid(2, 1, kBlue));
 
     struct Case {
         const char* name;
@@ -389,18 +518,35 @@ TEST_F(ImgPnlTest, CompressedDataEdgeCasesOnReading) {
 }
 
 TEST_F(ImgPnlTest, ReadingTheSameLayoutTwiceDecodesTwice) {
-    TLayoutRoot root(nullptr);
-    root.SetName("Root");
-    auto* p = TComponent::Make<TImagePanel>(root);
-    p->SetName("P");
-    p->SetParent(&root);
-    p->Picture()->SetGraphic(Solid(3, 3, kRed).get());
-    const std::string text = WriteComponentRes(root);
+    const std::string text =
+        "object P: TImagePanel\n  CompressedData = {" + Hex(CompressedValue(*Solid(3, 3, kRed))) + "}\nend\n";
+    auto* p = TComponent::Make<TImagePanel>(*form);
+    p->SetParent(form);
     for (int i = 0; i < 2; ++i) {
-        TLayoutRoot again(nullptr);
-        ReadComponentRes(again, text);
-        auto* q = dynamic_cast<TImagePanel*>(again.FindComponent("P"));
-        ASSERT_NE(q, nullptr);
-        EXPECT_EQ(q->Picture()->Bitmap()->Canvas()->Pixel(1, 1), kRed);
+        SCOPED_TRACE(i);
+        ReadComponentRes(*p, text);
+        EXPECT_EQ(p->Picture()->Bitmap()->Canvas()->Pixel(1, 1), kRed);
+        EXPECT_EQ(p->Width(), 3);
+        EXPECT_FALSE(p->HasCompressed());
+        // Another picture in between: the next reading decodes its own again.
+        p->Picture()->SetGraphic(Solid(5, 4, kBlue).get());
+    }
+}
+
+TEST_F(ImgPnlTest, CompressedDataReplacesOrdinaryPictureDataInEitherOrder) {
+    TMemoryStream ordinary;
+    TPicture blue;
+    blue.SetGraphic(Solid(5, 4, kBlue).get());
+    blue.SaveToStream(ordinary);
+    const std::string pictureData = "    Picture.Data = {" + Hex(ordinary) + "}\n";
+    const std::string compressedData = "    CompressedData = {" + Hex(CompressedValue(*Solid(2, 1, kRed))) + "}\n";
+    for (const std::string& props : {pictureData + compressedData, compressedData + pictureData}) {
+        SCOPED_TRACE(props.substr(0, 20));
+        TLayoutRoot root(nullptr);
+        ReadComponentRes(root, PanelLayout(props));
+        auto* p = dynamic_cast<TImagePanel*>(root.FindComponent("P"));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->BoundsRect(), Bounds(0, 0, 2, 1));
+        EXPECT_EQ(p->Picture()->Bitmap()->Canvas()->Pixel(0, 0), kRed);
     }
 }
