@@ -262,8 +262,8 @@ bool TGIFImage::ParseStream() {
                     SkipSubBlocks(ws);
                     break;
                 }
-                case 0xF9:  // graphic control: the record as read, its block size unchecked
-                    ws.Read(control, 6);
+                case 0xF9:  // graphic control: the 6-byte record (block size unchecked); cut short, it fails
+                    ws.ReadBuffer(control, 6);
                     break;
                 case 0xFE:  // comment
                     SkipSubBlocks(ws);

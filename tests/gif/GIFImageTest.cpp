@@ -104,6 +104,9 @@ TEST(TGIFImage, BadStreamsFailWithTheirStatus) {
         {"zero-width image",
          {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0x3B},
          geInvalidData},
+        {"graphic control cut short",
+         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x21, 0xF9, 4, 1},
+         geInvalidData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
