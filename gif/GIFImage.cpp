@@ -101,7 +101,9 @@ TGIFFrame* TGIFImage::Frames(int index) const {
 bool TGIFImage::LoadFromFile(const std::string& fileName) {
     const std::string path = platform::ResolveCaseInsensitive(fileName);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    // A folder is no file of that name.
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
         FLastError = geFileNotFound;
         return false;
     }

@@ -87,8 +87,8 @@ public:
     ~TGIFImage() override;
     const char* ClassName() const override { return "TGIFImage"; }
 
-    // Loads a GIF, replacing the current one. A missing file: geFileNotFound, nothing changed.
-    // A file that cannot be opened or read raises the toolkit's file error.
+    // Loads a GIF, replacing the current one. A missing file or a folder: geFileNotFound,
+    // nothing changed. A file that cannot be opened or read raises the toolkit's file error.
     bool LoadFromFile(const std::string& fileName);
     // Loads from the stream's first byte whatever its position; it ends at the stream's end.
     bool LoadFromStream(platform::TStream& stream);

@@ -498,9 +498,13 @@ TEST(TGIFImage, LoadFromFileMissingKeepsThePicture) {
     EXPECT_EQ(g.FrameCount(), 1);
     EXPECT_FALSE(g.Empty());
     EXPECT_EQ(Px(*g.GetStillBitmap(), 1, 1), 3);
-    // A folder exists but cannot be read: the toolkit's error reaches the caller.
-    EXPECT_THROW(g.LoadFromFile(std::filesystem::temp_directory_path().string()), platform::Exception);
+    // A folder is no file of that name either.
+    bool loaded = true;
+    EXPECT_NO_THROW(loaded = g.LoadFromFile(std::filesystem::temp_directory_path().string()));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(g.LastError(), geFileNotFound);
     EXPECT_EQ(g.FrameCount(), 1);
+    EXPECT_EQ(Px(*g.GetStillBitmap(), 1, 1), 3);
     std::remove(path.c_str());
 }
 
