@@ -301,6 +301,8 @@ private:
     // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
     std::unique_ptr<platform::TBitmap> framePrototype_, maskPrototype_, localPrototype_;
     std::unique_ptr<platform::TBitmap> spareBitmap_;  // a former frame bitmap, see Clear
+    // Empty bitmaps a frame shows while its own are filled (ReadImageBlock), kept between frames.
+    std::unique_ptr<platform::TBitmap> blankBitmap_, blankMask_;
     // The last load's frames while a load runs, last frame first; empty between loads.
     std::vector<std::unique_ptr<TGIFFrame>> framePool_;
     int prototypeCount_ = 0;

@@ -288,6 +288,34 @@ TEST(TGIFImage, ProgressHandlerStopsTheLoad) {
     }
 }
 
+TEST(TGIFImage, ProgressDuringDecodingSeesTheFrameEmptyUntilItIsBuilt) {
+    // 401 x 250 reports after rows 0, 32, ... 224 of its decoding. The second load reuses the
+    // first one's frame and pixel blocks, which still hold the first picture.
+    const Bytes file = Start("GIF89a", 401, 250)
+                           .Control({.transparent = true, .transparentIndex = 3})
+                           .Image(Frame(401, 250, 3))
+                           .Trailer()
+                           .Data();
+    const int trailer = static_cast<int>(file.size()) - 1;
+    TGIFImage g(nullptr);
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        std::vector<std::string> seen;
+        g.OnProgress = TProgressEvent([&](platform::TObject*, int done, int, int, bool&) {
+            if (g.FrameCount() == 0 || done >= trailer) return;  // block starts before and after the image
+            auto state = [](const TBitmap* b) { return !b ? "none" : b->Empty() ? "empty" : "sized"; };
+            const TGIFFrame& f = *g.Frames(1);
+            seen.push_back(std::string(state(f.Bitmap.get())) + "/" + state(f.Mask.get()));
+        });
+        ASSERT_TRUE(Load(g, file));
+        EXPECT_EQ(seen, std::vector<std::string>(8, "empty/empty"));
+        const TGIFFrame& f = *g.Frames(1);
+        EXPECT_EQ(f.Bitmap->Width(), 401);
+        EXPECT_EQ(Px(*f.Bitmap, 400, 249), 3);
+        EXPECT_TRUE(MaskBit(*f.Mask, 400, 249));
+    }
+}
+
 TEST(TGIFImage, FrameBitmapsCarryIndicesColourTableAndMask) {
     FrameSpec f;
     f.width = 3;
