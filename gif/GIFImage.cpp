@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -121,21 +122,23 @@ bool TGIFImage::LoadFromFile(const std::string& fileName) {
         return false;
     }
     FWorkStream.LoadFromFile(path);
+    return ParseWorkStream();
+}
+
+bool TGIFImage::LoadFromStream(TStream& stream) {
+    FWorkStream.LoadFromStream(stream);
+    return ParseWorkStream();
+}
+
+bool TGIFImage::ParseWorkStream() {
     try {
         if (!ParseStream()) platform::Abort();
     } catch (const platform::Exception&) {
         Reset();
         return false;
-    }
-    FLastError = geNone;
-    return true;
-}
-
-bool TGIFImage::LoadFromStream(TStream& stream) {
-    FWorkStream.LoadFromStream(stream);
-    try {
-        if (!ParseStream()) platform::Abort();
-    } catch (const platform::Exception&) {
+    } catch (const std::bad_alloc&) {
+        // Out of memory within the size limits: the file is as unloadable as a broken one.
+        FLastError = geInvalidData;
         Reset();
         return false;
     }

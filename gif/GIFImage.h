@@ -30,7 +30,7 @@ enum TGIFVersion { gvGIF87a, gvGIF89a };
 inline constexpr std::uint8_t geNone = 0;          // success
 inline constexpr std::uint8_t geAborted = 1;       // an OnProgress handler stopped the load
 inline constexpr std::uint8_t geEmptyStream = 2;   // the stream had no bytes
-inline constexpr std::uint8_t geInvalidData = 3;   // not a loadable GIF, or reading failed
+inline constexpr std::uint8_t geInvalidData = 3;   // not a loadable GIF, reading failed, or out of memory
 inline constexpr std::uint8_t geFrameRange = 5;    // a frame number outside 1..FrameCount
 inline constexpr std::uint8_t geFileNotFound = 7;  // LoadFromFile of a missing name
 
@@ -89,6 +89,7 @@ public:
 
     // Loads a GIF, replacing the current one. A missing file or a folder: geFileNotFound,
     // nothing changed. A file that cannot be opened or read raises the toolkit's file error.
+    // Bad data, and running out of memory while parsing, fail the load (false, geInvalidData).
     bool LoadFromFile(const std::string& fileName);
     // Loads from the stream's first byte whatever its position; it ends at the stream's end.
     bool LoadFromStream(platform::TStream& stream);
@@ -243,6 +244,10 @@ public:
 
 private:
     class DecodeProgress;
+
+    // Runs ParseStream on the filled WorkStream; any failure (also running out of memory)
+    // resets the component and gives false.
+    bool ParseWorkStream();
 
     // The screen a load leaves is black with frame 1 drawn on it. That work waits for the first
     // use of the screen bitmaps: a load whose screen nobody looks at skips it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <tuple>
 
@@ -314,6 +315,41 @@ TEST(TGIFImage, ProgressDuringDecodingSeesTheFrameEmptyUntilItIsBuilt) {
         EXPECT_EQ(Px(*f.Bitmap, 400, 249), 3);
         EXPECT_TRUE(MaskBit(*f.Mask, 400, 249));
     }
+}
+
+TEST(TGIFImage, OutOfMemoryDuringALoadFailsItAsInvalidData) {
+    // Thrown from the progress handler at a block start (call 1) and inside the decoding (call 2).
+    const std::string path = TempPath("big.gif");
+    const Bytes file = Start("GIF89a", 500, 300).Image(Frame(500, 300)).Trailer().Data();
+    {
+        platform::TFileStream f(path, platform::FileMode::Create);
+        f.WriteBuffer(file.data(), file.size());
+    }
+    for (bool fromFile : {false, true}) {
+        for (int throwAt : {1, 2}) {
+            SCOPED_TRACE(std::string(fromFile ? "LoadFromFile" : "LoadFromStream") + " call " +
+                         std::to_string(throwAt));
+            TGIFImage g(nullptr);
+            ASSERT_TRUE(Load(g, Start().Image(Frame(2, 2)).Trailer().Data()));
+            int calls = 0;
+            g.OnProgress = TProgressEvent([&](platform::TObject*, int, int, int, bool&) {
+                if (++calls == throwAt) throw std::bad_alloc();
+            });
+            bool loaded = true;
+            EXPECT_NO_THROW(loaded = fromFile ? g.LoadFromFile(path) : Load(g, file));
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(g.LastError(), geInvalidData);
+            EXPECT_TRUE(g.Empty());
+            EXPECT_EQ(g.FrameCount(), 0);
+            EXPECT_EQ(g.ScreenBuffer(), nullptr);
+            EXPECT_EQ(g.DataStream().Size(), 0);
+            // The component loads again as usual.
+            g.OnProgress = TProgressEvent();
+            EXPECT_TRUE(Load(g, file));
+            EXPECT_EQ(Px(*g.Frames(1)->Bitmap, 499, 299), 1);
+        }
+    }
+    std::remove(path.c_str());
 }
 
 TEST(TGIFImage, FrameBitmapsCarryIndicesColourTableAndMask) {
