@@ -13,6 +13,7 @@
 #include "platform/core/Streaming.h"
 #include "platform/graphics/Bitmap.h"
 #include "support/GifBuilder.h"
+#include "support/LzwReference.h"
 
 using namespace testsupport;
 using namespace gif;
@@ -269,6 +270,43 @@ TEST(TGIFImage, ProgressReportsPositionsAndPercentages) {
     EXPECT_EQ(calls.front().first, 13 + 3 * 8);
     EXPECT_EQ(calls.back().first, static_cast<int>(file.size()));
     EXPECT_EQ(calls.back().second, 100);
+}
+
+TEST(TGIFImage, ProgressReportsEveryBlockAndDecodedRowAtItsPosition) {
+    // Each block start, the decoding of a 401 x 250 image (after rows 0, 32, ... 224, at the
+    // sub-block the reading has reached), and the end; percentages rounded to the nearest.
+    GifBuilder b = Start("GIF89a", 401, 250, 3);
+    std::vector<int> want;
+    auto here = [&] { want.push_back(static_cast<int>(b.Data().size())); };
+    here();  // the graphic control
+    b.Control({.delay = 2});
+    here();  // the image, whose code size byte follows its descriptor
+    const std::size_t data = b.Data().size() + 10;
+    FrameSpec big = Frame(401, 250);
+    for (std::size_t i = 0; i < big.pixels.size(); ++i) big.pixels[i] = static_cast<std::uint8_t>(i * i / 7 % 8);
+    b.Image(big);
+    const Bytes imageData(b.Data().begin() + static_cast<std::ptrdiff_t>(data), b.Data().end());
+    const LzwReferenceResult decoded = ReferenceDecode(imageData, gif::LzwImage{401, 250, false, false, 0}, true);
+    ASSERT_EQ(decoded.progress.size(), 8u);
+    for (std::size_t at : decoded.progress) want.push_back(static_cast<int>(data + at));
+    here();  // the comment
+    b.Comment("note");
+    here();  // the trailer
+    b.Trailer();
+    here();  // after the loop
+    const int size = static_cast<int>(b.Data().size());
+
+    TGIFImage g(nullptr);
+    std::vector<int> positions, percents, wantPercents;
+    g.OnProgress = TProgressEvent([&](platform::TObject*, int done, int total, int pct, bool&) {
+        EXPECT_EQ(total, size);
+        positions.push_back(done);
+        percents.push_back(pct);
+    });
+    ASSERT_TRUE(Load(g, b.Data()));
+    EXPECT_EQ(positions, want);
+    for (int at : want) wantPercents.push_back((200 * at + size) / (2 * size));
+    EXPECT_EQ(percents, wantPercents);
 }
 
 TEST(TGIFImage, ProgressHandlerStopsTheLoad) {
