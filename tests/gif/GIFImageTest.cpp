@@ -329,7 +329,7 @@ TEST(TGIFImage, ProgressHandlerStopsTheLoad) {
 
 TEST(TGIFImage, ProgressDuringDecodingSeesTheFrameEmptyUntilItIsBuilt) {
     // 401 x 250 reports after rows 0, 32, ... 224 of its decoding. The second load reuses the
-    // first one's frame and pixel blocks, which still hold the first picture.
+    // first one's frame and its pixel blocks, already filled.
     const Bytes file = Start("GIF89a", 401, 250)
                            .Control({.transparent = true, .transparentIndex = 3})
                            .Image(Frame(401, 250, 3))
