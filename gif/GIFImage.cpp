@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "components/TimerEx.h"
@@ -45,6 +47,18 @@ std::uint8_t ReadLength(TStream& s) {
     std::uint8_t n = 0;
     s.Read(&n, 1);
     return n;
+}
+
+// An empty bitmap for a frame to show while its own is filled: the one kept, or a new one.
+std::unique_ptr<TBitmap> TakeBlank(std::unique_ptr<TBitmap>& kept) {
+    return kept ? std::move(kept) : std::make_unique<TBitmap>();
+}
+
+// Keeps a blank for the next frame, empty again whatever a progress handler did to it.
+void KeepBlank(std::unique_ptr<TBitmap>& kept, std::unique_ptr<TBitmap> blank, const TBitmap& empty) {
+    blank->ResetState();
+    blank->Assign(&empty);
+    kept = std::move(blank);
 }
 
 // Moves forward by count bytes, at most to the end.
@@ -101,26 +115,30 @@ TGIFFrame* TGIFImage::Frames(int index) const {
 bool TGIFImage::LoadFromFile(const std::string& fileName) {
     const std::string path = platform::ResolveCaseInsensitive(fileName);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    // A folder is no file of that name.
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status)) {
         FLastError = geFileNotFound;
         return false;
     }
     FWorkStream.LoadFromFile(path);
+    return ParseWorkStream();
+}
+
+bool TGIFImage::LoadFromStream(TStream& stream) {
+    FWorkStream.LoadFromStream(stream);
+    return ParseWorkStream();
+}
+
+bool TGIFImage::ParseWorkStream() {
     try {
         if (!ParseStream()) platform::Abort();
     } catch (const platform::Exception&) {
         Reset();
         return false;
-    }
-    FLastError = geNone;
-    return true;
-}
-
-bool TGIFImage::LoadFromStream(TStream& stream) {
-    FWorkStream.LoadFromStream(stream);
-    try {
-        if (!ParseStream()) platform::Abort();
-    } catch (const platform::Exception&) {
+    } catch (const std::bad_alloc&) {
+        // Out of memory within the size limits: the file is as unloadable as a broken one.
+        FLastError = geInvalidData;
         Reset();
         return false;
     }
@@ -262,8 +280,8 @@ bool TGIFImage::ParseStream() {
                     SkipSubBlocks(ws);
                     break;
                 }
-                case 0xF9:  // graphic control: the record as read, its block size unchecked
-                    ws.Read(control, 6);
+                case 0xF9:  // graphic control: the 6-byte record (block size unchecked); cut short, it fails
+                    ws.ReadBuffer(control, 6);
                     break;
                 case 0xFE:  // comment
                     SkipSubBlocks(ws);
@@ -460,14 +478,22 @@ bool TGIFImage::ReadImageBlock(TGIFFrame& frame, TMemoryStream& stream, const st
         frame.SaveMask->SetSize(frame.Width, frame.Height);
     }
 
+    if (frame.Transparent && !frame.Mask) frame.Mask = std::make_unique<TBitmap>();
+    // A progress handler may look at the frame while its data is decoded: the frame then shows
+    // empty bitmaps until its pixels are complete, and its own bitmaps (with their pixel blocks)
+    // are filled aside. Without a handler they are filled in place.
+    std::unique_ptr<TBitmap> bitmapAside, maskAside;
+    if (OnProgress) {
+        bitmapAside = std::exchange(frame.Bitmap, TakeBlank(blankBitmap_));
+        if (frame.Transparent) maskAside = std::exchange(frame.Mask, TakeBlank(blankMask_));
+    }
+    TBitmap& bitmap = bitmapAside ? *bitmapAside : *frame.Bitmap;
     const int count = 1 << (frame.OwnPalette ? frame.ColorBits : FColorBits);
     const std::span<std::uint8_t> pixelBits =
-        BuildFrameBitmap(*frame.Bitmap, frame.Width, frame.Height, 8, frame.Palette, count);
+        BuildFrameBitmap(bitmap, frame.Width, frame.Height, 8, frame.Palette, count);
     std::span<std::uint8_t> maskBits;
-    if (frame.Transparent) {
-        if (!frame.Mask) frame.Mask = std::make_unique<TBitmap>();
-        maskBits = BuildFrameBitmap(*frame.Mask, frame.Width, frame.Height, 1, nullptr, 2);
-    }
+    if (frame.Transparent)
+        maskBits = BuildFrameBitmap(maskAside ? *maskAside : *frame.Mask, frame.Width, frame.Height, 1, nullptr, 2);
 
     const LzwImage image{frame.Width, frame.Height, frame.Interlaced, frame.Transparent, frame.TransparentIndex};
     const std::int64_t base = stream.Position();
@@ -476,6 +502,9 @@ bool TGIFImage::ReadImageBlock(TGIFFrame& frame, TMemoryStream& stream, const st
     const std::span<const std::uint8_t> source(stream.Memory() + start, size - start);
     DecodeProgress progress(*this, base);
     const LzwResult result = decoder_->Decode(source, image, pixelBits, maskBits, OnProgress ? &progress : nullptr);
+    // When the decoding raises, the half-filled bitmaps go and the frame keeps the empty ones.
+    if (bitmapAside) KeepBlank(blankBitmap_, std::exchange(frame.Bitmap, std::move(bitmapAside)), *noImage_);
+    if (maskAside) KeepBlank(blankMask_, std::exchange(frame.Mask, std::move(maskAside)), *noImage_);
     std::size_t end = start + result.consumed;
     // Refused image data is passed over as whole sub-blocks, so the blocks after it are found.
     if (result.refused) end = LzwDecoder::SkipSubBlocks({stream.Memory(), size}, end);

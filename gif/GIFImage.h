@@ -30,7 +30,7 @@ enum TGIFVersion { gvGIF87a, gvGIF89a };
 inline constexpr std::uint8_t geNone = 0;          // success
 inline constexpr std::uint8_t geAborted = 1;       // an OnProgress handler stopped the load
 inline constexpr std::uint8_t geEmptyStream = 2;   // the stream had no bytes
-inline constexpr std::uint8_t geInvalidData = 3;   // not a loadable GIF, or reading failed
+inline constexpr std::uint8_t geInvalidData = 3;   // not a loadable GIF, reading failed, or out of memory
 inline constexpr std::uint8_t geFrameRange = 5;    // a frame number outside 1..FrameCount
 inline constexpr std::uint8_t geFileNotFound = 7;  // LoadFromFile of a missing name
 
@@ -87,8 +87,9 @@ public:
     ~TGIFImage() override;
     const char* ClassName() const override { return "TGIFImage"; }
 
-    // Loads a GIF, replacing the current one. A missing file: geFileNotFound, nothing changed.
-    // A file that cannot be opened or read raises the toolkit's file error.
+    // Loads a GIF, replacing the current one. A missing file or a folder: geFileNotFound,
+    // nothing changed. A file that cannot be opened or read raises the toolkit's file error.
+    // Bad data, and running out of memory while parsing, fail the load (false, geInvalidData).
     bool LoadFromFile(const std::string& fileName);
     // Loads from the stream's first byte whatever its position; it ends at the stream's end.
     bool LoadFromStream(platform::TStream& stream);
@@ -244,6 +245,10 @@ public:
 private:
     class DecodeProgress;
 
+    // Runs ParseStream on the filled WorkStream; any failure (also running out of memory)
+    // resets the component and gives false.
+    bool ParseWorkStream();
+
     // The screen a load leaves is black with frame 1 drawn on it. That work waits for the first
     // use of the screen bitmaps: a load whose screen nobody looks at skips it.
     enum class ScreenWork { None, Fill, FillAndFrame1 };
@@ -301,6 +306,8 @@ private:
     // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
     std::unique_ptr<platform::TBitmap> framePrototype_, maskPrototype_, localPrototype_;
     std::unique_ptr<platform::TBitmap> spareBitmap_;  // a former frame bitmap, see Clear
+    // Empty bitmaps a frame shows while its own are filled (ReadImageBlock), kept between frames.
+    std::unique_ptr<platform::TBitmap> blankBitmap_, blankMask_;
     // The last load's frames while a load runs, last frame first; empty between loads.
     std::vector<std::unique_ptr<TGIFFrame>> framePool_;
     int prototypeCount_ = 0;

@@ -358,7 +358,9 @@ void Run::Decode() {
     int code;
     do code = ReadCode();
     while (code == clear_);
-    if (code < 0) return;
+    // An end code there ends the image before its first pixel, as it does after a clear code
+    // in mid-stream.
+    if (code < 0 || code == end_) return;
     // The first code is the first pixel as it stands; a code that is no literal there leaves
     // strings the copying decoder cannot describe.
     PutRaw(code);

@@ -1,6 +1,12 @@
 // The screen flow through the real controls, with synthetic mouse input on the headless backend.
 #include "tests/app/PlayerFixture.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "app/Layout.h"
 #include "components/IniGT.h"
 #include "platform/core/Consts.h"
@@ -478,9 +484,20 @@ TEST_F(PlayerTest, BrokenPageWhileSteppingKeepsThePageShown) {
 }
 
 TEST_F(PlayerTest, UnreadableGifReachesTheErrorBoxNamingTheFile) {
-    // Exists, but cannot be read as a file.
+    // Exists, but cannot be opened as a file: a socket (file permissions do not stop root).
     fs::remove(Data("Shell01.GDT"));
-    fs::create_directory(Data("Shell01.GDT"));
+    const std::string path = Data("Shell01.GDT").string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closer{socketFd};
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     Start();
     Click(300, 200);
     ASSERT_EQ(Boxes(), 1u);

@@ -70,6 +70,16 @@ const std::vector<ComposeCase>& ComposeCases() {
          {Frame(0, 0, 3, 1, "R.G", true), Frame(0, 0, 3, 1, "BBB", false, Disposal::RestorePrevious),
           Frame(0, 0, 1, 1, ".", true)},
          {"R.G", "BBB", "R.G", "R.G"}},
+        {"disposal 2 of frame 1 clears it before frame 2",
+         4,
+         1,
+         {Frame(0, 0, 2, 1, "RR", false, Disposal::RestoreBackground), Frame(3, 0, 1, 1, "G")},
+         {"RRKK", "KKKG", "RRKG"}},
+        {"disposal 3 of frame 1 gives back the transparent screen it covered",
+         3,
+         1,
+         {Frame(0, 0, 2, 1, "RG", false, Disposal::RestorePrevious), Frame(2, 0, 1, 1, "B", true)},
+         {"RG.", "..B", "RGB"}},
         {"disposal 0 leaves the frame in place",
          3,
          1,
@@ -98,6 +108,19 @@ TEST(TGIFImageComposition, FramesComposeAsTheirTransparencyAndDisposalSay) {
             SCOPED_TRACE("screen " + std::to_string(i));
             if (i > 0) Step(g);
             EXPECT_EQ(Screen(g), c.screens[i]);
+        }
+    }
+}
+
+TEST(TGIFImageComposition, StepsTakenBeforeTheScreenIsFirstReadComposeTheSame) {
+    for (const ComposeCase& c : ComposeCases()) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t steps = 1; steps < c.screens.size(); ++steps) {
+            SCOPED_TRACE("steps " + std::to_string(steps));
+            TGIFImage g(nullptr);
+            ASSERT_TRUE(Load(g, Encode(c.width, c.height, c.frames)));
+            for (std::size_t i = 0; i < steps; ++i) Step(g);
+            EXPECT_EQ(Screen(g), c.screens[steps]);
         }
     }
 }

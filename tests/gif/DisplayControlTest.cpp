@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -381,6 +382,52 @@ TEST_F(GifFormTest, FinishedAnimationRestartsOnLoopButNotOnPaint) {
     backend.Advance(1);
     EXPECT_EQ(Shown(), "RRRR");  // last frame disposed, frame 1 drawn
     EXPECT_EQ(g->CurrentFrame(), 2);
+}
+
+TEST_F(GifFormTest, ClockStartedAfterTheLoadWaitsTheRightFramesInterval) {
+    // Delays 200, 0 and 100 ms: intervals 200, 50 and 100 at the normal speed.
+    const std::vector<std::uint8_t> picture = Encode(
+        4, 1,
+        {Frame(0, 0, 4, 1, "RRRR", false, Disposal::None, 20), Frame(0, 0, 4, 1, "GGGG", false, Disposal::None, 0),
+         Frame(0, 0, 4, 1, "BBBB", false, Disposal::None, 10)});
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        int want;  // ms until the next tick
+    };
+    const Case cases[] = {
+        {"Animate on at frame 1", [&] { g->SetAnimate(true); }, 200},
+        {"Animate on at frame 2",
+         [&] {
+             g->SetCurrentFrame(2);
+             g->SetAnimate(true);
+         },
+         50},
+        {"Loop on after a finished pass",
+         [&] {
+             g->SetAnimate(true);
+             for (int ms = 0; ms < 500 && g->Timer()->Enabled(); ++ms) backend.Advance(1);
+             ASSERT_EQ(wraps, 1);
+             ASSERT_FALSE(g->Timer()->Enabled());
+             g->SetLoop(true);
+         },
+         200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g->SetAnimate(false);
+        g->SetLoop(false);
+        wraps = 0;
+        LoadAndPaint(picture);
+        c.start();
+        EXPECT_TRUE(g->Timer()->Enabled());
+        EXPECT_EQ(g->Timer()->Interval(), static_cast<std::uint32_t>(c.want));
+        const std::size_t before = changes.size();
+        for (int ms = 1; ms < c.want; ++ms) backend.Advance(1);
+        EXPECT_EQ(changes.size(), before);
+        backend.Advance(1);
+        EXPECT_EQ(changes.size(), before + 1);
+    }
 }
 
 TEST_F(GifFormTest, AnimateOffReturnsToFrameOne) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <tuple>
 
@@ -12,6 +13,7 @@
 #include "platform/core/Streaming.h"
 #include "platform/graphics/Bitmap.h"
 #include "support/GifBuilder.h"
+#include "support/LzwReference.h"
 
 using namespace testsupport;
 using namespace gif;
@@ -103,6 +105,9 @@ TEST(TGIFImage, BadStreamsFailWithTheirStatus) {
          geInvalidData},
         {"zero-width image",
          {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0x3B},
+         geInvalidData},
+        {"graphic control cut short",
+         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x21, 0xF9, 4, 1},
          geInvalidData},
     };
     for (const Case& c : cases) {
@@ -267,6 +272,43 @@ TEST(TGIFImage, ProgressReportsPositionsAndPercentages) {
     EXPECT_EQ(calls.back().second, 100);
 }
 
+TEST(TGIFImage, ProgressReportsEveryBlockAndDecodedRowAtItsPosition) {
+    // Each block start, the decoding of a 401 x 250 image (after rows 0, 32, ... 224, at the
+    // sub-block the reading has reached), and the end; percentages rounded to the nearest.
+    GifBuilder b = Start("GIF89a", 401, 250, 3);
+    std::vector<int> want;
+    auto here = [&] { want.push_back(static_cast<int>(b.Data().size())); };
+    here();  // the graphic control
+    b.Control({.delay = 2});
+    here();  // the image, whose code size byte follows its descriptor
+    const std::size_t data = b.Data().size() + 10;
+    FrameSpec big = Frame(401, 250);
+    for (std::size_t i = 0; i < big.pixels.size(); ++i) big.pixels[i] = static_cast<std::uint8_t>(i * i / 7 % 8);
+    b.Image(big);
+    const Bytes imageData(b.Data().begin() + static_cast<std::ptrdiff_t>(data), b.Data().end());
+    const LzwReferenceResult decoded = ReferenceDecode(imageData, gif::LzwImage{401, 250, false, false, 0}, true);
+    ASSERT_EQ(decoded.progress.size(), 8u);
+    for (std::size_t at : decoded.progress) want.push_back(static_cast<int>(data + at));
+    here();  // the comment
+    b.Comment("note");
+    here();  // the trailer
+    b.Trailer();
+    here();  // after the loop
+    const int size = static_cast<int>(b.Data().size());
+
+    TGIFImage g(nullptr);
+    std::vector<int> positions, percents, wantPercents;
+    g.OnProgress = TProgressEvent([&](platform::TObject*, int done, int total, int pct, bool&) {
+        EXPECT_EQ(total, size);
+        positions.push_back(done);
+        percents.push_back(pct);
+    });
+    ASSERT_TRUE(Load(g, b.Data()));
+    EXPECT_EQ(positions, want);
+    for (int at : want) wantPercents.push_back((200 * at + size) / (2 * size));
+    EXPECT_EQ(percents, wantPercents);
+}
+
 TEST(TGIFImage, ProgressHandlerStopsTheLoad) {
     for (int stopAt : {1, 2}) {
         Bytes px(500 * 300, 1);
@@ -283,6 +325,69 @@ TEST(TGIFImage, ProgressHandlerStopsTheLoad) {
         EXPECT_EQ(calls, stopAt);
         EXPECT_TRUE(g.KeepOnProcessing());
     }
+}
+
+TEST(TGIFImage, ProgressDuringDecodingSeesTheFrameEmptyUntilItIsBuilt) {
+    // 401 x 250 reports after rows 0, 32, ... 224 of its decoding. The second load reuses the
+    // first one's frame and its pixel blocks, already filled.
+    const Bytes file = Start("GIF89a", 401, 250)
+                           .Control({.transparent = true, .transparentIndex = 3})
+                           .Image(Frame(401, 250, 3))
+                           .Trailer()
+                           .Data();
+    const int trailer = static_cast<int>(file.size()) - 1;
+    TGIFImage g(nullptr);
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        std::vector<std::string> seen;
+        g.OnProgress = TProgressEvent([&](platform::TObject*, int done, int, int, bool&) {
+            if (g.FrameCount() == 0 || done >= trailer) return;  // block starts before and after the image
+            auto state = [](const TBitmap* b) { return !b ? "none" : b->Empty() ? "empty" : "sized"; };
+            const TGIFFrame& f = *g.Frames(1);
+            seen.push_back(std::string(state(f.Bitmap.get())) + "/" + state(f.Mask.get()));
+        });
+        ASSERT_TRUE(Load(g, file));
+        EXPECT_EQ(seen, std::vector<std::string>(8, "empty/empty"));
+        const TGIFFrame& f = *g.Frames(1);
+        EXPECT_EQ(f.Bitmap->Width(), 401);
+        EXPECT_EQ(Px(*f.Bitmap, 400, 249), 3);
+        EXPECT_TRUE(MaskBit(*f.Mask, 400, 249));
+    }
+}
+
+TEST(TGIFImage, OutOfMemoryDuringALoadFailsItAsInvalidData) {
+    // Thrown from the progress handler at a block start (call 1) and inside the decoding (call 2).
+    const std::string path = TempPath("big.gif");
+    const Bytes file = Start("GIF89a", 500, 300).Image(Frame(500, 300)).Trailer().Data();
+    {
+        platform::TFileStream f(path, platform::FileMode::Create);
+        f.WriteBuffer(file.data(), file.size());
+    }
+    for (bool fromFile : {false, true}) {
+        for (int throwAt : {1, 2}) {
+            SCOPED_TRACE(std::string(fromFile ? "LoadFromFile" : "LoadFromStream") + " call " +
+                         std::to_string(throwAt));
+            TGIFImage g(nullptr);
+            ASSERT_TRUE(Load(g, Start().Image(Frame(2, 2)).Trailer().Data()));
+            int calls = 0;
+            g.OnProgress = TProgressEvent([&](platform::TObject*, int, int, int, bool&) {
+                if (++calls == throwAt) throw std::bad_alloc();
+            });
+            bool loaded = true;
+            EXPECT_NO_THROW(loaded = fromFile ? g.LoadFromFile(path) : Load(g, file));
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(g.LastError(), geInvalidData);
+            EXPECT_TRUE(g.Empty());
+            EXPECT_EQ(g.FrameCount(), 0);
+            EXPECT_EQ(g.ScreenBuffer(), nullptr);
+            EXPECT_EQ(g.DataStream().Size(), 0);
+            // The component loads again as usual.
+            g.OnProgress = TProgressEvent();
+            EXPECT_TRUE(Load(g, file));
+            EXPECT_EQ(Px(*g.Frames(1)->Bitmap, 499, 299), 1);
+        }
+    }
+    std::remove(path.c_str());
 }
 
 TEST(TGIFImage, FrameBitmapsCarryIndicesColourTableAndMask) {
@@ -495,9 +600,13 @@ TEST(TGIFImage, LoadFromFileMissingKeepsThePicture) {
     EXPECT_EQ(g.FrameCount(), 1);
     EXPECT_FALSE(g.Empty());
     EXPECT_EQ(Px(*g.GetStillBitmap(), 1, 1), 3);
-    // A folder exists but cannot be read: the toolkit's error reaches the caller.
-    EXPECT_THROW(g.LoadFromFile(std::filesystem::temp_directory_path().string()), platform::Exception);
+    // A folder is no file of that name either.
+    bool loaded = true;
+    EXPECT_NO_THROW(loaded = g.LoadFromFile(std::filesystem::temp_directory_path().string()));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(g.LastError(), geFileNotFound);
     EXPECT_EQ(g.FrameCount(), 1);
+    EXPECT_EQ(Px(*g.GetStillBitmap(), 1, 1), 3);
     std::remove(path.c_str());
 }
 

@@ -357,6 +357,33 @@ TEST(LzwMends, ClearCodeRunsResetAndAnEndCodeThereEndsTheImage) {
     }
 }
 
+TEST(LzwMends, EndCodeRightAfterTheLeadingClearCodesEndsTheImage) {
+    // After the end code come 1, 2 and 3 (4 bits wide once entry 7 would exist) and another
+    // end: none of it is image data. The first rules took the end code as pixel (0, 0) and
+    // decoded on.
+    struct Case {
+        const char* what;
+        Bytes src;
+    };
+    const Case cases[] = {
+        {"clear end", Codes(2, {{4, 3}, {5, 3}, {1, 3}, {2, 3}, {3, 4}, {5, 4}})},
+        {"clear clear end", Codes(2, {{4, 3}, {4, 3}, {5, 3}, {1, 3}, {2, 3}, {3, 4}, {5, 4}})},
+    };
+    const LzwImage img{6, 4, false, true, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded d = Decode(c.src, img);
+        EXPECT_EQ(d.pixels, Bytes(d.pixels.size(), 0));
+        EXPECT_EQ(d.mask, Bytes(d.mask.size(), 0));
+        EXPECT_EQ(d.result.consumed, c.src.size());
+        const LzwReferenceResult ref = ReferenceDecode(c.src, img, false);
+        EXPECT_EQ(ref.pixels, d.pixels);
+        EXPECT_EQ(ref.mask, d.mask);
+        EXPECT_EQ(ref.consumed, c.src.size());
+        EXPECT_EQ(Row(ReferenceDecode(c.src, img, false, false).pixels, img, 0), (Bytes{5, 1, 2, 3, 0, 0}));
+    }
+}
+
 // ---- against the plain decoder on every kind of data ----
 
 TEST(LzwDecoder, MatchesThePlainDecoderOnValidData) {

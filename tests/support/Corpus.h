@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-// Every .gif of the shared real-world corpus (ORV_GIF_CORPUS), sorted; empty when it is absent.
+// Every .gif of the real-world corpus in tests/data/gif-corpus (ORV_GIF_CORPUS), sorted.
 inline std::vector<std::string> GifCorpusFiles() {
     std::vector<std::string> files;
     std::error_code ec;

@@ -180,6 +180,7 @@ LzwReferenceResult ReferenceDecode(std::span<const std::uint8_t> source, const g
     int code;
     do code = r.ReadCode();
     while (code == r.clear_);
+    if (mended && code == r.end_) code = r.EndCode();
     r.firstIndex_ = static_cast<std::uint32_t>(code);
     r.prev_ = code;
 

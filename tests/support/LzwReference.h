@@ -18,11 +18,13 @@ struct LzwReferenceResult {
     std::vector<std::size_t> progress;  // source positions at each progress report
 };
 
-// mended: the five fixes of the reader (refill until a code is complete, no reads outside the
-// buffer, incomplete code ends the data, clear-code runs, ...). Without it the buffer rules
-// run as first written (one refill per code, a code completed from stale bytes, a clear code
-// right after a clear code output as a pixel), used to show what each fix changes; the stale
-// bytes are then those left in the buffer, and reads outside it are clamped to it.
+// mended: the fixes of the reader (refill until a code is complete, no reads outside the
+// buffer, incomplete code ends the data, clear-code runs, an end code after clear codes ends
+// the image, ...). Without it the buffer rules run as first written (one refill per code, a
+// code completed from stale bytes, a clear code right after a clear code output as a pixel, an
+// end code after the leading clear codes taken as the first pixel), used to show what each fix
+// changes; the stale bytes are then those left in the buffer, and reads outside it are clamped
+// to it.
 LzwReferenceResult ReferenceDecode(std::span<const std::uint8_t> source, const gif::LzwImage& image, bool wantProgress,
                                    bool mended = true);
 
