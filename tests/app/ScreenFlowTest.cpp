@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "app/Layout.h"
 #include "components/IniGT.h"
@@ -37,6 +38,34 @@ constexpr FlowState kLineUp{false, true, true, false, false, app::smTop, 0};
 constexpr FlowState kTop{false, false, true, false, false, app::smTop, 0};
 constexpr FlowState kComment{false, false, false, false, true, app::smComment, 0};
 FlowState Page(int n) { return {false, false, false, true, false, app::smView, n}; }
+
+// A title file that exists but cannot be opened as a file: a socket bound in its place (file
+// permissions do not stop root). The file is put back as the sample has it when this goes.
+class UnopenableFile {
+public:
+    UnopenableFile(fs::path path, fs::path original) : path_(std::move(path)), original_(std::move(original)) {
+        fs::remove(path_);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string p = path_.string();
+        if (p.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + p);
+        std::memcpy(address.sun_path, p.c_str(), p.size() + 1);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("cannot bind a socket at " + p);
+    }
+    ~UnopenableFile() {
+        if (fd_ >= 0) ::close(fd_);
+        fs::remove(path_);
+        fs::copy_file(original_, path_);
+    }
+    UnopenableFile(const UnopenableFile&) = delete;
+    UnopenableFile& operator=(const UnopenableFile&) = delete;
+
+private:
+    fs::path path_, original_;
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -281,9 +310,7 @@ TEST_F(PlayerTest, APlainClickOnTheLineUpBackgroundDoesNothing) {
 TEST_F(PlayerTest, AShowPictureThatCannotBeReadLeavesTheUserOnTheLineUpWithTheBox) {
     for (const char* name : {"Shell02.GDT", "HS000.GDT"}) {
         SCOPED_TRACE(name);
-        // Exists, but cannot be read as a file.
-        fs::remove(Data(name));
-        fs::create_directory(Data(name));
+        const UnopenableFile unopenable(Data(name), kRun / "Data" / name);
         Start();
         Click(300, 200);
         const std::size_t boxes = Boxes();
@@ -295,8 +322,6 @@ TEST_F(PlayerTest, AShowPictureThatCannotBeReadLeavesTheUserOnTheLineUpWithTheBo
         EXPECT_EQ(app::LineUpState, app::lsNormal);
         EXPECT_FALSE(F().LineUp->Busy());
         EXPECT_SCREEN(W(), LineUpScreen(0));
-        fs::remove(Data(name));
-        fs::copy_file(kRun / "Data" / name, Data(name));
         application.reset();
     }
 }
@@ -484,20 +509,7 @@ TEST_F(PlayerTest, BrokenPageWhileSteppingKeepsThePageShown) {
 }
 
 TEST_F(PlayerTest, UnreadableGifReachesTheErrorBoxNamingTheFile) {
-    // Exists, but cannot be opened as a file: a socket (file permissions do not stop root).
-    fs::remove(Data("Shell01.GDT"));
-    const std::string path = Data("Shell01.GDT").string();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(socketFd, 0);
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } closer{socketFd};
-    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const UnopenableFile unopenable(Data("Shell01.GDT"), kRun / "Data" / "Shell01.GDT");
     Start();
     Click(300, 200);
     ASSERT_EQ(Boxes(), 1u);
