@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -7,8 +8,6 @@
 #include "platform/graphics/Graphics.h"
 
 namespace platform {
-
-class TBitmap;
 
 enum class MouseAction { Down, Move, Up, DoubleClick, Leave };
 enum class MouseButton { Left, Right, Middle };
@@ -25,6 +24,16 @@ inline unsigned ButtonBit(MouseButton b) {
     }
     return 0;
 }
+
+// A form's surface as a window reads it: 32-bit pixels (blue, green, red, unused), row 0 at the
+// top. Rows lie step bytes apart, from one row to the one below it (negative when the storage
+// holds them bottom-up); the backends never need to know which.
+struct SurfaceView {
+    const std::uint8_t* top = nullptr;  // row 0
+    std::ptrdiff_t step = 0;
+    int width = 0, height = 0;
+    const std::uint8_t* Row(int y) const { return top + step * y; }
+};
 
 // What a form's host window tells the portable side. Coordinates are client coordinates.
 class HostWindowClient {
@@ -48,10 +57,9 @@ public:
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual bool Visible() const = 0;
-    // Puts rect of surface (a 32-bit bitmap the size of the client area) on the screen now. The
-    // window may keep drawing from surface when it is exposed later: the form keeps it valid and
-    // current for as long as the window exists.
-    virtual void Present(const TBitmap& surface, const TRect& rect) = 0;
+    // Puts rect of surface (the size of the client area) on the screen now. The window copies
+    // what it needs before it returns: the view is not used afterwards.
+    virtual void Present(const SurfaceView& surface, const TRect& rect) = 0;
     // Asks for a HostPaint of rect later, from the message loop.
     virtual void Invalidate(const TRect& rect) = 0;
     virtual void SetCursor(CursorShape cursor) = 0;

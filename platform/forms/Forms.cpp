@@ -317,7 +317,9 @@ void TForm::PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceCo
 }
 
 void TForm::Present(const TRect& rect) {
-    if (host_ && Visible()) host_->Present(*surface_, rect);
+    const TBitmap& surface = *surface_;
+    if (!host_ || !Visible() || surface.Width() <= 0 || surface.Height() <= 0) return;
+    host_->Present(SurfaceView{surface.ScanLine(0), surface.ScanLineStep(), surface.Width(), surface.Height()}, rect);
 }
 
 // ---- host window events

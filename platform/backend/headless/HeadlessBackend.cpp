@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/core/AppHooks.h"
-#include "platform/graphics/Bitmap.h"
 
 namespace platform::headless {
 
@@ -58,18 +57,17 @@ void HeadlessWindow::Show() {
     Invalidate(Rect(0, 0, width_, height_));  // the window system exposes it whole
 }
 
-void HeadlessWindow::Present(const TBitmap& surface, const TRect& rect) {
+void HeadlessWindow::Present(const SurfaceView& surface, const TRect& rect) {
     ++presentCount_;
-    const TRect r =
-        IntersectRect(rect, Rect(0, 0, std::min(width_, surface.Width()), std::min(height_, surface.Height())));
+    const TRect r = IntersectRect(rect, Rect(0, 0, std::min(width_, surface.width), std::min(height_, surface.height)));
     presentedRect_ = UnionRect(presentedRect_, r);
-    if (r.IsEmpty() || surface.BitsPerPixel() != 32) return;
-    // Kept as the surface stores it (blue, green, red, unused); Pixel converts on reading.
+    if (r.IsEmpty()) return;
+    // Kept as the surface stores a pixel (blue, green, red, unused); Pixel converts on reading.
     const std::size_t bytes = static_cast<std::size_t>(r.Right - r.Left) * 4;
     for (int y = r.Top; y < r.Bottom; ++y)
         std::memcpy(
             &frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(r.Left)],
-            surface.ScanLine(y) + 4 * static_cast<std::size_t>(r.Left), bytes);
+            surface.Row(y) + 4 * static_cast<std::size_t>(r.Left), bytes);
 }
 
 void HeadlessWindow::Invalidate(const TRect& rect) {

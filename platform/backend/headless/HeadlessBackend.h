@@ -30,7 +30,7 @@ public:
     void Show() override;
     void Hide() override { visible_ = false; }
     bool Visible() const override { return visible_; }
-    void Present(const TBitmap& surface, const TRect& rect) override;
+    void Present(const SurfaceView& surface, const TRect& rect) override;
     void Invalidate(const TRect& rect) override;
     void SetCursor(CursorShape cursor) override { cursor_ = cursor; }
 

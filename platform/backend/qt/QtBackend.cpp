@@ -11,12 +11,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QTransform>
 #include <QWidget>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "platform/core/AppHooks.h"
-#include "platform/graphics/Bitmap.h"
 #include "platform/services/Folders.h"
 
 namespace platform::qt {
@@ -93,13 +92,19 @@ public:
         centerPending_ = !isVisible();
     }
 
-    // The form's surface is shown as it is, without a copy: the next paint draws from it.
-    void Present(const TBitmap& surface, const TRect& rect) {
-        surface_ = &surface;
-        if (!inPaint_ && !rect.IsEmpty()) repaint(ToQRect(rect));
+    // Copies rect of the form's surface into the frame the window shows.
+    void Present(const SurfaceView& surface, const TRect& rect) {
+        if (frame_.width() != surface.width || frame_.height() != surface.height) {
+            frame_ = QImage(surface.width, surface.height, QImage::Format_RGB32);
+            frame_.fill(Qt::black);
+        }
+        const TRect r = IntersectRect(rect, Rect(0, 0, surface.width, surface.height));
+        if (r.IsEmpty()) return;
+        const std::size_t bytes = static_cast<std::size_t>(r.Width()) * 4;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            std::memcpy(frame_.scanLine(y) + 4 * r.Left, surface.Row(y) + 4 * static_cast<std::size_t>(r.Left), bytes);
+        if (!inPaint_) repaint(ToQRect(r));
     }
-    // The form is going: nothing of its surface may be drawn any more.
-    void Detach() { surface_ = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -107,16 +112,9 @@ protected:
         Guarded([&] { client_.HostPaint(ToRect(event->rect())); });
         inPaint_ = false;
         QPainter painter(this);
-        const TBitmap* surface = surface_;
-        if (surface && surface->BitsPerPixel() == 32 && surface->Width() > 0 && surface->Height() > 0) {
-            // The surface holds its rows bottom-up, as a BMP file does: draw it mirrored.
-            const int w = surface->Width(), h = surface->Height();
-            const QImage image(surface->Bits().data(), w, h, surface->RowStride(), QImage::Format_RGB32);
-            painter.setTransform(QTransform(1, 0, 0, -1, 0, h));
-            painter.drawImage(QPoint(0, 0), image);
-        } else {
-            painter.fillRect(event->rect(), Qt::black);
-        }
+        const QRect shown = event->rect() & frame_.rect();
+        if (shown != event->rect()) painter.fillRect(event->rect(), Qt::black);
+        if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), frame_, shown);
         painter.end();
         if (centerPending_) {
             centerPending_ = false;
@@ -155,7 +153,7 @@ private:
 
     HostWindowClient& client_;
     QtBackend& backend_;
-    const TBitmap* surface_ = nullptr;
+    QImage frame_;  // what the form presented, top row first
     bool inPaint_ = false;
     bool reported_ = false;
     bool centerPending_ = false;
@@ -165,7 +163,6 @@ class QtHostWindow final : public HostWindow {
 public:
     QtHostWindow(HostWindowClient& client, QtBackend& backend)
         : widget_(std::make_unique<HostWidget>(client, backend)) {}
-    ~QtHostWindow() override { widget_->Detach(); }
 
     void SetCaption(const std::string& caption) override { widget_->setWindowTitle(QString::fromStdString(caption)); }
     void SetFixedClientSize(int width, int height, bool minimizeBox, bool maximizeBox) override {
@@ -186,7 +183,7 @@ public:
     void Show() override { widget_->show(); }
     void Hide() override { widget_->hide(); }
     bool Visible() const override { return widget_->isVisible(); }
-    void Present(const TBitmap& surface, const TRect& rect) override { widget_->Present(surface, rect); }
+    void Present(const SurfaceView& surface, const TRect& rect) override { widget_->Present(surface, rect); }
     void Invalidate(const TRect& rect) override { widget_->update(ToQRect(rect)); }
     void SetCursor(CursorShape cursor) override {
         widget_->setCursor(cursor == CursorShape::HandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
