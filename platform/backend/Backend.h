@@ -25,6 +25,21 @@ inline unsigned ButtonBit(MouseButton b) {
     return 0;
 }
 
+// Virtual-key codes of the keys the toolkit names (Win32 values); letters and digits are their
+// upper-case ASCII codes.
+inline constexpr unsigned VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20;
+inline constexpr unsigned VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24;
+inline constexpr unsigned VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
+inline constexpr unsigned VK_NUMPAD0 = 0x60, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_F11 = 0x7A;
+inline constexpr unsigned VK_OEM_PLUS = 0xBB, VK_OEM_MINUS = 0xBD;
+
+// How windows show their forms (see Presentation): the integer scale of the client area (0: the
+// largest that fits the screen) and whether they start fullscreen.
+struct DisplayOptions {
+    int scale = 0;
+    bool fullScreen = false;
+};
+
 // A form's surface as a window reads it: 32-bit pixels (blue, green, red, unused), row 0 at the
 // top. Rows lie step bytes apart, from one row to the one below it (negative when the storage
 // holds them bottom-up); the backends never need to know which.
@@ -102,6 +117,13 @@ public:
     // killed. Returns 0 when no timer can be had.
     virtual int SetTimer(unsigned intervalMs, std::function<void()> onTick) = 0;
     virtual void KillTimer(int id) = 0;
+
+    // Applies to the windows created afterwards.
+    void SetDisplayOptions(DisplayOptions options) { displayOptions_ = options; }
+    DisplayOptions GetDisplayOptions() const { return displayOptions_; }
+
+private:
+    DisplayOptions displayOptions_;
 };
 
 // The installed backend; asserts that one is installed.
