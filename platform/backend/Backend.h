@@ -55,6 +55,12 @@ class HostWindowClient {
 public:
     virtual ~HostWindowClient() = default;
     virtual void HostMouse(MouseAction action, MouseButton button, unsigned shift, int x, int y) = 0;
+    // A key went down (VK_* code; kShift / kCtrl / kAlt). The keys the window's presentation
+    // takes (zoom, fullscreen) do not arrive here, nor do the repeats of a held key.
+    virtual void HostKey(unsigned key, unsigned shift) = 0;
+    // The wheel turned one notch or more (120 a notch, negative towards the user) with the
+    // pointer at (x, y).
+    virtual void HostWheel(int delta, unsigned shift, int x, int y) = 0;
     // The client area needs painting; the client paints into its surface and presents it.
     virtual void HostPaint(const TRect& dirty) = 0;
     // A close request from the window system (close box, Alt+F4); true lets the window close.

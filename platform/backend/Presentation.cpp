@@ -38,6 +38,20 @@ TRect Placement::ToLogical(const TRect& device) const {
     return IntersectRect(r, Rect(0, 0, width, height));
 }
 
+TRect CentreWithin(const TRect& available, int width, int height) {
+    return KeepWithin(Bounds(available.Left + (available.Width() - width) / 2,
+                             available.Top + (available.Height() - height) / 2, width, height),
+                      available);
+}
+
+TRect KeepWithin(const TRect& rect, const TRect& available) {
+    int left = std::min(rect.Left, available.Right - rect.Width());
+    int top = std::min(rect.Top, available.Bottom - rect.Height());
+    left = std::max(left, available.Left);
+    top = std::max(top, available.Top);
+    return Bounds(left, top, rect.Width(), rect.Height());
+}
+
 int LargestScale(int width, int height, int spaceWidth, int spaceHeight) {
     if (width <= 0 || height <= 0) return 1;
     return std::max(1, std::min(spaceWidth / width, spaceHeight / height));

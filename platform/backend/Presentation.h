@@ -37,6 +37,12 @@ struct Placement {
     friend bool operator==(const Placement&, const Placement&) = default;
 };
 
+// A window's outer rect (frame included) of width x height centred on available, kept within it.
+TRect CentreWithin(const TRect& available, int width, int height);
+// rect moved as little as needed to lie within available; one larger than available keeps its
+// top-left edges on it, so the title bar stays reachable.
+TRect KeepWithin(const TRect& rect, const TRect& available);
+
 // The largest integer scale (at least 1) at which width x height plus room fits space.
 int LargestScale(int width, int height, int spaceWidth, int spaceHeight);
 

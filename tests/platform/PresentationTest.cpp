@@ -253,3 +253,12 @@ TEST(Presentation, APressBesideThePictureDoesNothingButAHeldPressFollowsThePoint
     EXPECT_EQ((TPoint{wheel.x, wheel.y}), (TPoint{20, 140}));
     EXPECT_FALSE(p.Wheel(10, 10).deliver) << "the wheel over the black";
 }
+
+TEST(Presentation, WindowsAreCentredAndKeptOnTheAvailableArea) {
+    const TRect screen = Rect(100, 0, 1380, 800);  // a second screen with a panel on its left
+    EXPECT_EQ(CentreWithin(screen, 602, 447), Bounds(439, 176, 602, 447));
+    EXPECT_EQ(CentreWithin(screen, 1202, 867), Bounds(139, 0, 1202, 867)) << "too tall: the title bar stays on";
+    EXPECT_EQ(KeepWithin(Bounds(1000, 500, 602, 447), screen), Bounds(778, 353, 602, 447));
+    EXPECT_EQ(KeepWithin(Bounds(-50, -20, 602, 447), screen), Bounds(100, 0, 602, 447));
+    EXPECT_EQ(KeepWithin(Bounds(200, 100, 602, 447), screen), Bounds(200, 100, 602, 447));
+}
