@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -57,31 +61,84 @@ int LargestScale(int width, int height, int spaceWidth, int spaceHeight) {
     return std::max(1, std::min(spaceWidth / width, spaceHeight / height));
 }
 
-void ScaleToPicture(const SurfaceView& surface, const TRect& rect, int scale, std::uint8_t* picture,
-                    std::ptrdiff_t step) {
-    const TRect r = IntersectRect(rect, Rect(0, 0, surface.width, surface.height));
-    if (r.IsEmpty() || scale < 1 || !picture) return;
-    const std::size_t n = static_cast<std::size_t>(r.Width());
-    const std::size_t s = static_cast<std::size_t>(scale);
+namespace {
+
+// Device pixels are opaque: the fourth byte is 0xFF, as window systems' 32-bit formats want.
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+std::uint32_t Load(const std::uint8_t* from) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, from, 4);
+    return pixel | kOpaque;
+}
+
+void Store(std::uint8_t* to, std::uint32_t pixel) { std::memcpy(to, &pixel, 4); }
+
+// Copies n pixels of from into to, each scale times side by side.
+void Repeat(const std::uint8_t* from, std::size_t n, int scale, std::uint8_t* to) {
+    std::size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
     if (scale == 1) {
-        for (int y = r.Top; y < r.Bottom; ++y)
-            std::memcpy(picture + step * y + 4 * static_cast<std::ptrdiff_t>(r.Left), surface.Row(y) + 4 * r.Left,
-                        4 * n);
-        return;
-    }
-    // One device row is made from the logical row, then copied scale times.
-    std::vector<std::uint32_t> row(n * s);
-    for (int y = r.Top; y < r.Bottom; ++y) {
-        const std::uint8_t* from = surface.Row(y) + 4 * static_cast<std::ptrdiff_t>(r.Left);
-        std::uint32_t* to = row.data();
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint32_t pixel;
-            std::memcpy(&pixel, from + 4 * i, 4);
-            for (std::size_t k = 0; k < s; ++k) *to++ = pixel;
+        for (; i + 4 <= n; i += 4) {
+            const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i)), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i), v);
         }
-        std::uint8_t* first =
-            picture + step * (static_cast<std::ptrdiff_t>(y) * scale) + 4 * static_cast<std::ptrdiff_t>(r.Left) * scale;
-        for (int k = 0; k < scale; ++k) std::memcpy(first + step * k, row.data(), 4 * n * s);
+    } else if (scale == 2) {
+        for (; i + 4 <= n; i += 4) {
+            const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * i)), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8 * i), _mm_unpacklo_epi32(v, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8 * i + 16), _mm_unpackhi_epi32(v, v));
+        }
+    }
+#endif
+    const std::size_t s = static_cast<std::size_t>(scale);
+    for (; i < n; ++i) {
+        const std::uint32_t pixel = Load(from + 4 * i);
+        for (std::size_t k = 0; k < s; ++k) Store(to + 4 * (i * s + k), pixel);
+    }
+}
+
+void Black(std::uint8_t* to, int pixels) {
+    for (int i = 0; i < pixels; ++i) Store(to + 4 * static_cast<std::ptrdiff_t>(i), kOpaque);
+}
+
+}  // namespace
+
+void PaintWindow(const SurfaceView& picture, const Placement& placement, const TRect& area, std::uint8_t* window,
+                 std::ptrdiff_t step) {
+    if (area.IsEmpty() || !window) return;
+    const int s = std::max(placement.scale, 1);
+    const TPoint o = placement.offset;
+    const TRect shown = placement.ToDevice(
+        Rect(0, 0, std::min(placement.width, picture.width), std::min(placement.height, picture.height)));
+    const int x0 = std::max(area.Left, shown.Left), x1 = std::min(area.Right, shown.Right);
+    // The logical columns under [x0, x1), made s times as wide once per logical row.
+    const int lx0 = FloorDiv(x0 - o.X, s), lx1 = x1 > x0 ? FloorDiv(x1 - 1 - o.X, s) + 1 : lx0;
+    const std::size_t n = static_cast<std::size_t>(std::max(lx1 - lx0, 0));
+    std::vector<std::uint8_t> row(s > 1 ? 4 * n * static_cast<std::size_t>(s) : 0);
+    const std::ptrdiff_t skip = 4 * static_cast<std::ptrdiff_t>(x0 - (o.X + lx0 * s));  // into the made row
+    int made = -1;
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        std::uint8_t* out = window + step * y;
+        if (y < shown.Top || y >= shown.Bottom || x0 >= x1) {
+            Black(out + 4 * static_cast<std::ptrdiff_t>(area.Left), area.Width());
+            continue;
+        }
+        Black(out + 4 * static_cast<std::ptrdiff_t>(area.Left), x0 - area.Left);
+        Black(out + 4 * static_cast<std::ptrdiff_t>(x1), area.Right - x1);
+        const int ly = FloorDiv(y - o.Y, s);
+        const std::uint8_t* from = picture.Row(ly) + 4 * static_cast<std::ptrdiff_t>(lx0);
+        if (s == 1) {
+            Repeat(from, n, 1, out + 4 * static_cast<std::ptrdiff_t>(x0));
+            continue;
+        }
+        if (ly != made) {
+            Repeat(from, n, s, row.data());
+            made = ly;
+        }
+        std::memcpy(out + 4 * static_cast<std::ptrdiff_t>(x0), row.data() + skip,
+                    4 * static_cast<std::size_t>(x1 - x0));
     }
 }
 

@@ -46,11 +46,12 @@ TRect KeepWithin(const TRect& rect, const TRect& available);
 // The largest integer scale (at least 1) at which width x height plus room fits space.
 int LargestScale(int width, int height, int spaceWidth, int spaceHeight);
 
-// Copies rect of surface (logical pixels) into a picture at scale: each pixel becomes a
-// scale x scale square, nearest neighbour. picture is the first byte of the picture's top row,
-// rows step bytes apart; it holds (surface width x scale) x (surface height x scale) pixels.
-void ScaleToPicture(const SurfaceView& surface, const TRect& rect, int scale, std::uint8_t* picture,
-                    std::ptrdiff_t step);
+// Paints device rect area of a window: the picture (logical pixels, at placement) where it lies,
+// each logical pixel a scale x scale square of its colour, and black around it; every device
+// pixel opaque (0xFF in its fourth byte). window is the first byte of the window's device row 0,
+// rows step bytes apart; area must lie within the window.
+void PaintWindow(const SurfaceView& picture, const Placement& placement, const TRect& area, std::uint8_t* window,
+                 std::ptrdiff_t step);
 
 // The presentation of one form's window, shared by the backends: the form paints a fixed
 // logical size; the window shows it at an integer scale with nearest-neighbour sampling.

@@ -179,29 +179,38 @@ TEST(Presentation, EveryDevicePixelOfALogicalPixelMapsBackToIt) {
     EXPECT_EQ(place.ToLogical(Rect(0, 0, 300, 100)), TRect{});
 }
 
-TEST(Presentation, ScaledPicturesRepeatEachPixelAndTouchOnlyTheRectsSquares) {
+TEST(Presentation, PaintedDevicePixelsRepeatEachLogicalPixelOnBlackWithinTheAreaOnly) {
     // A bottom-up bitmap seen through its top-down view.
     auto bitmap = testutil::Make32(3, 2, {0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F, 0x101112});
     const TBitmap& b = *bitmap;
     const SurfaceView view{b.ScanLine(0), b.ScanLineStep(), 3, 2};
-    for (int scale : {1, 2, 3}) {
-        SCOPED_TRACE(scale);
-        const int w = 3 * scale, h = 2 * scale;
-        std::vector<std::uint32_t> picture(static_cast<std::size_t>(w * h), 0xDEADBEEF);
-        auto* bytes = reinterpret_cast<std::uint8_t*>(picture.data());
-        // Only logical (1, 1) first, then the rest.
-        ScaleToPicture(view, Bounds(1, 1, 1, 1), scale, bytes, 4 * w);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const bool inSquare = x / scale == 1 && y / scale == 1;
-                EXPECT_EQ(picture[static_cast<std::size_t>(y * w + x)], inSquare ? 0x0D0E0Fu : 0xDEADBEEFu)
-                    << x << "," << y;
+    struct Case {
+        const char* name;
+        Placement place;
+        int windowWidth, windowHeight;
+        TRect area;
+    };
+    const Case cases[] = {
+        {"scale 1", {1, {0, 0}, 3, 2}, 3, 2, Rect(0, 0, 3, 2)},
+        {"scale 2 on black", {2, {1, 2}, 3, 2}, 9, 8, Rect(0, 0, 9, 8)},
+        {"scale 2, an area starting inside a square", {2, {1, 2}, 3, 2}, 9, 8, Rect(2, 3, 6, 7)},
+        {"scale 3, wider than the window", {3, {-2, -1}, 3, 2}, 7, 5, Rect(0, 0, 7, 5)},
+        {"scale 5, one device pixel", {5, {0, 0}, 3, 2}, 15, 10, Rect(7, 6, 8, 7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+        std::vector<std::uint32_t> window(static_cast<std::size_t>(c.windowWidth * c.windowHeight), kUntouched);
+        PaintWindow(view, c.place, c.area, reinterpret_cast<std::uint8_t*>(window.data()), 4 * c.windowWidth);
+        for (int y = 0; y < c.windowHeight; ++y)
+            for (int x = 0; x < c.windowWidth; ++x) {
+                std::uint32_t want = kUntouched;
+                if (x >= c.area.Left && x < c.area.Right && y >= c.area.Top && y < c.area.Bottom) {
+                    const TPoint l = c.place.ToLogical(x, y);
+                    want = 0xFF000000u | (c.place.ShowsPicture(x, y) ? testutil::Value(b, l.X, l.Y) : 0);
+                }
+                EXPECT_EQ(window[static_cast<std::size_t>(y * c.windowWidth + x)], want) << x << "," << y;
             }
-        ScaleToPicture(view, Rect(-5, -5, 50, 50), scale, bytes, 4 * w);  // clipped to the surface
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                EXPECT_EQ(picture[static_cast<std::size_t>(y * w + x)], testutil::Value(b, x / scale, y / scale))
-                    << x << "," << y;
     }
 }
 

@@ -45,6 +45,7 @@ void HeadlessWindow::SetFixedClientSize(int width, int height, bool minimizeBox,
     if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;
+    frame_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
     presentation_.SetLogicalSize(width_, height_);
     presentation_.ChooseScale(backend_.screen_, backend_.frame_);
     UpdateDevice();
@@ -73,11 +74,17 @@ void HeadlessWindow::Show() {
 void HeadlessWindow::UpdateDevice() {
     const int w = fullScreen_ ? backend_.screen_.full.Width() : presentation_.WindowWidth();
     const int h = fullScreen_ ? backend_.screen_.full.Height() : presentation_.WindowHeight();
-    if (!presentation_.SetDeviceSize(w, h, fullScreen_)) return;
-    const Placement& p = presentation_.CurrentPlacement();
-    pictureWidth_ = p.width * p.scale;
-    picture_.assign(static_cast<std::size_t>(pictureWidth_) * static_cast<std::size_t>(p.height * p.scale), 0);
-    Invalidate(Rect(0, 0, width_, height_));
+    const bool moved = presentation_.SetDeviceSize(w, h, fullScreen_);
+    if (!moved && device_.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return;
+    device_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    PaintWindow(FrameView(), presentation_.CurrentPlacement(), Rect(0, 0, w, h),
+                reinterpret_cast<std::uint8_t*>(device_.data()), 4 * static_cast<std::ptrdiff_t>(w));
+    Invalidate(Rect(0, 0, width_, height_));  // the window system exposes it whole
+}
+
+SurfaceView HeadlessWindow::FrameView() const {
+    return {reinterpret_cast<const std::uint8_t*>(frame_.data()), 4 * static_cast<std::ptrdiff_t>(width_), width_,
+            height_};
 }
 
 void HeadlessWindow::SetFullScreen(bool on) {
@@ -112,10 +119,16 @@ void HeadlessWindow::Present(const SurfaceView& surface, const TRect& rect) {
     ++presentCount_;
     const TRect r = IntersectRect(rect, Rect(0, 0, std::min(width_, surface.width), std::min(height_, surface.height)));
     presentedRect_ = UnionRect(presentedRect_, r);
-    if (r.IsEmpty() || picture_.empty()) return;
+    if (r.IsEmpty()) return;
     // Kept as the surface stores a pixel (blue, green, red, unused); Pixel converts on reading.
-    ScaleToPicture(surface, r, Scale(), reinterpret_cast<std::uint8_t*>(picture_.data()),
-                   4 * static_cast<std::ptrdiff_t>(pictureWidth_));
+    const std::size_t bytes = static_cast<std::size_t>(r.Width()) * 4;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        std::memcpy(
+            &frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(r.Left)],
+            surface.Row(y) + 4 * static_cast<std::size_t>(r.Left), bytes);
+    const TRect area = IntersectRect(CurrentPlacement().ToDevice(r), Rect(0, 0, DeviceWidth(), DeviceHeight()));
+    PaintWindow(FrameView(), CurrentPlacement(), area, reinterpret_cast<std::uint8_t*>(device_.data()),
+                4 * static_cast<std::ptrdiff_t>(DeviceWidth()));
 }
 
 void HeadlessWindow::Invalidate(const TRect& rect) {
@@ -141,19 +154,15 @@ TColor FromSurface(std::uint32_t bgrx) { return RGB(bgrx >> 16 & 0xFF, bgrx >> 8
 }  // namespace
 
 std::uint32_t HeadlessWindow::Pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_ || picture_.empty()) return 0xFFFFFFFF;
-    const int s = Scale();
-    return FromSurface(
-        picture_[static_cast<std::size_t>(y) * static_cast<std::size_t>(s) * static_cast<std::size_t>(pictureWidth_) +
-                 static_cast<std::size_t>(x) * static_cast<std::size_t>(s)]);
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFF;
+    const TRect square = CurrentPlacement().ToDevice(Bounds(x, y, 1, 1));
+    return DevicePixel(square.Left, square.Top);
 }
 
 std::uint32_t HeadlessWindow::DevicePixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= DeviceWidth() || y >= DeviceHeight()) return 0xFFFFFFFF;
-    const Placement& p = CurrentPlacement();
-    if (!p.ShowsPicture(x, y) || picture_.empty()) return clBlack;
-    return FromSurface(picture_[static_cast<std::size_t>(y - p.offset.Y) * static_cast<std::size_t>(pictureWidth_) +
-                                static_cast<std::size_t>(x - p.offset.X)]);
+    return FromSurface(
+        device_[static_cast<std::size_t>(y) * static_cast<std::size_t>(DeviceWidth()) + static_cast<std::size_t>(x)]);
 }
 
 void HeadlessWindow::ResetPresented() {

@@ -98,6 +98,7 @@ private:
     // Gives the client area its device size for the state and scale now; a new placement
     // means a new picture, painted whole.
     void UpdateDevice();
+    SurfaceView FrameView() const;
 
     HeadlessBackend& backend_;
     HostWindowClient& client_;
@@ -112,8 +113,9 @@ private:
     bool shownOnce_ = false;
     bool fullScreen_ = false;
     CursorShape cursor_ = CursorShape::Arrow;
-    std::vector<std::uint32_t> picture_;  // top row first, scaled, pixels as the surface stores them
-    int pictureWidth_ = 0;
+    // What the form presented (logical pixels) and the client area as the screen shows it
+    // (device pixels); top row first, pixels as the surface stores them.
+    std::vector<std::uint32_t> frame_, device_;
     int presentCount_ = 0;
     TRect presentedRect_;
     TRect pendingPaint_;

@@ -1,6 +1,7 @@
 #include "platform/backend/qt/QtBackend.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -9,10 +10,10 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QMoveEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -132,6 +133,7 @@ public:
     void SetLogicalSize(int width, int height) {
         if (width == presentation_.LogicalWidth() && height == presentation_.LogicalHeight()) return;
         presentation_.SetLogicalSize(width, height);
+        frame_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
         presentation_.ChooseScale(Screen(), Frame());
         ApplyWindowSize();
         UpdatePlacement();
@@ -165,14 +167,17 @@ public:
         show();
     }
 
-    // Copies rect of the form's surface into the picture the window shows, scaled.
+    // Keeps rect of the form's surface as the window's picture and puts it on the screen.
     void Present(const SurfaceView& surface, const TRect& rect) {
         const Placement& p = presentation_.CurrentPlacement();
-        if (picture_.isNull()) return;
         const TRect r =
             IntersectRect(rect, Rect(0, 0, std::min(p.width, surface.width), std::min(p.height, surface.height)));
-        if (r.IsEmpty()) return;
-        ScaleToPicture(surface, r, p.scale, picture_.bits(), picture_.bytesPerLine());
+        if (r.IsEmpty() || frame_.size() != static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height))
+            return;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            std::memcpy(&frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
+                                static_cast<std::size_t>(r.Left)],
+                        surface.Row(y) + 4 * static_cast<std::size_t>(r.Left), 4 * static_cast<std::size_t>(r.Width()));
         if (!inPaint_) repaint(ToWidget(p.ToDevice(r)));
     }
     // Asks for a paint of rect (logical pixels).
@@ -191,16 +196,7 @@ protected:
             Guarded([&] { client_.HostPaint(logical); });
             inPaint_ = false;
         }
-        const Placement& p = presentation_.CurrentPlacement();
-        QPainter painter(this);
-        // Device pixels one to one: the painter's high-DPI scale is undone, so nothing is resampled.
-        painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
-        const QRect target(device.Left, device.Top, device.Width(), device.Height());
-        const QRect picture(p.offset.X, p.offset.Y, picture_.width(), picture_.height());
-        const QRect shown = target & picture;
-        for (const QRect& black : QRegion(target).subtracted(QRegion(shown))) painter.fillRect(black, Qt::black);
-        if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), picture_, shown.translated(-p.offset.X, -p.offset.Y));
-        painter.end();
+        PaintDevice(device);
         if (centerPending_ && !isFullScreen()) {
             centerPending_ = false;
             QTimer::singleShot(0, this, [this] {
@@ -287,6 +283,38 @@ protected:
     }
 
 private:
+    SurfaceView FrameView() const {
+        const int w = presentation_.LogicalWidth(), h = presentation_.LogicalHeight();
+        return {reinterpret_cast<const std::uint8_t*>(frame_.data()), 4 * static_cast<std::ptrdiff_t>(w), w, h};
+    }
+    // Paints device rect area of the client: the picture scaled where it lies, black around it.
+    // Into the window's own backing store, device pixels are written there directly (one pass,
+    // no resampling by the painter); a paint that goes elsewhere (a grab) gets a scaled image.
+    void PaintDevice(const TRect& area) {
+        QPainter painter(this);
+        QBackingStore* store = backingStore();
+        QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+        if (store && target && target == store->paintDevice() && target->devType() == QInternal::Image) {
+            painter.end();
+            auto* image = static_cast<QImage*>(target);
+            const TRect a = IntersectRect(area, Rect(0, 0, image->width(), image->height()));
+            const QImage::Format format = image->format();
+            if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                format == QImage::Format_ARGB32_Premultiplied) {
+                PaintWindow(FrameView(), presentation_.CurrentPlacement(), a, image->bits(), image->bytesPerLine());
+                return;
+            }
+            painter.begin(this);
+        }
+        QImage part(std::max(area.Width(), 1), std::max(area.Height(), 1), QImage::Format_RGB32);
+        Placement shifted = presentation_.CurrentPlacement();
+        shifted.offset = {shifted.offset.X - area.Left, shifted.offset.Y - area.Top};
+        PaintWindow(FrameView(), shifted, Rect(0, 0, area.Width(), area.Height()), part.bits(), part.bytesPerLine());
+        // Device pixels one to one: the painter's high-DPI scale is undone, so nothing is resampled.
+        const double dpr = devicePixelRatioF();
+        painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+        painter.drawImage(QPoint(area.Left, area.Top), part);
+    }
     // The widget's screen in device pixels.
     ScreenArea Screen() const {
         QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -301,13 +329,13 @@ private:
     // until one has been seen.
     QMargins FrameDip() const {
         FrameSeen();
-        return frame_;
+        return margins_;
     }
     bool FrameSeen() const {
         if (isVisible() && !isFullScreen()) {
             const QRect f = frameGeometry(), g = geometry();
             if (f != g) {
-                frame_ = {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+                margins_ = {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
                 frameSeen_ = true;
             }
         }
@@ -367,9 +395,6 @@ private:
     void UpdatePlacement() {
         const double dpr = devicePixelRatioF();
         if (!presentation_.SetDeviceSize(qRound(width() * dpr), qRound(height() * dpr), isFullScreen())) return;
-        const Placement& p = presentation_.CurrentPlacement();
-        picture_ = QImage(std::max(1, p.width * p.scale), std::max(1, p.height * p.scale), QImage::Format_RGB32);
-        picture_.fill(Qt::black);
         update();  // the paint asks the form for every pixel again
     }
     QPoint ToDevice(const QPointF& pos) const {
@@ -399,12 +424,12 @@ private:
     HostWindowClient& client_;
     QtBackend& backend_;
     Presentation presentation_;
-    QImage picture_;  // what the form presented, scaled: the picture's device pixels
-    int wheel_ = 0;   // wheel turned, in eighths of a degree, not yet a whole notch
+    std::vector<std::uint32_t> frame_;  // what the form presented, logical pixels as the surface stores them
+    int wheel_ = 0;                     // wheel turned, in eighths of a degree, not yet a whole notch
     bool inPaint_ = false;
     bool reported_ = false;
     bool centerPending_ = false;
-    mutable QMargins frame_{kFrameGuess.left, kFrameGuess.top, kFrameGuess.right, kFrameGuess.bottom};
+    mutable QMargins margins_{kFrameGuess.left, kFrameGuess.top, kFrameGuess.right, kFrameGuess.bottom};
     mutable bool frameSeen_ = false;
     bool shownOnce_ = false;
     QPoint normalPos_;  // where the client area last was, windowed
