@@ -147,16 +147,32 @@ TEST_F(FullHdTest, ScaleTwoCentredThenFullscreenKeysAndQuitAnsweredNo) {
         ExpectScaled("fullhd-6-page-" + std::to_string(page), PageScreen(page), back.x, back.y, 2);
     }
 
+    // The wheel turned down over the page turns it.
+    Shell("xdotool mousemove " + std::to_string(back.x + 400) + " " + std::to_string(back.y + 400) + " click 5");
+    ExpectScaled("fullhd-7-page-4", PageScreen(4), back.x, back.y, 2);
+
+    // Ctrl+Minus: scale 1 around the same centre; Ctrl+0: back to scale 2 where it was.
+    Key("ctrl+minus");
+    const Geometry small = WaitForSize(600, 420);
+    EXPECT_EQ(small.width, 600);
+    EXPECT_NEAR(small.x + 300, back.x + 600, 1);
+    EXPECT_NEAR(small.y + 210, back.y + 420, 1);
+    ExpectScaled("fullhd-8-scale-1", PageScreen(4), small.x, small.y, 1);
+    Key("ctrl+0");
+    const Geometry again = WaitForSize(1200, 840);
+    EXPECT_EQ(again.x, back.x);
+    EXPECT_EQ(again.y, back.y);
+
     // Ctrl+Q asks; Return answers No: the player keeps running on the same page.
     Key("ctrl+q");
     const std::string dialog = WaitForDialog(main_);
     ASSERT_FALSE(dialog.empty()) << "no confirmation box";
-    Shell("import -window root " + (work_ / "fullhd-7-quit-box.png").string());
+    Shell("import -window root " + (work_ / "fullhd-9-quit-box.png").string());
     Shell("xdotool windowactivate --sync " + dialog + " key Return");
     EXPECT_TRUE(WaitFor([&] { return Windows().size() == 1; }, 5s));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(PlayerRunning());
-    ExpectScaled("fullhd-8-still-page-3", PageScreen(3), back.x, back.y, 2);
+    ExpectScaled("fullhd-10-still-page-4", PageScreen(4), back.x, back.y, 2);
 }
 
 TEST_F(HighDpiTest, DevicePixelRatioTwoIsNotScaledTwiceNorBlurred) {
