@@ -72,8 +72,10 @@ class HostWindow {
 public:
     virtual ~HostWindow() = default;
     virtual void SetCaption(const std::string& caption) = 0;
-    // Fixed client size: no resizing, minimise box only.
+    // Fixed client size in logical pixels (the form's): the user cannot resize the window, which
+    // shows that size at its presentation's scale (see Presentation).
     virtual void SetFixedClientSize(int width, int height, bool minimizeBox, bool maximizeBox) = 0;
+    // Centres the window, frame included, on its screen's available area.
     virtual void CenterOnScreen() = 0;
     virtual void Show() = 0;
     virtual void Hide() = 0;

@@ -43,7 +43,7 @@ TRect CentreWithin(const TRect& available, int width, int height);
 // top-left edges on it, so the title bar stays reachable.
 TRect KeepWithin(const TRect& rect, const TRect& available);
 
-// The largest integer scale (at least 1) at which width x height plus room fits space.
+// The largest integer scale (at least 1) at which width x height fits space.
 int LargestScale(int width, int height, int spaceWidth, int spaceHeight);
 
 // Paints device rect area of a window: the picture (logical pixels, at placement) where it lies,
