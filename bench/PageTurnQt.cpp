@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("ORVANTIS_SYSTEM_DIR", (kRun + "/System").c_str(), 0);
     std::string config;
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")) {
+    const char* display = std::getenv("DISPLAY");
+    if (!std::getenv("QT_QPA_PLATFORM") && (!display || !*display)) {
         config = "/tmp/orvantis-bench-screen-" + std::to_string(getpid()) + ".json";
         std::ofstream(config) << R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
                               << R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
