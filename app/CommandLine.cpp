@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <cstdlib>
+
 namespace app {
 
 namespace {
@@ -14,7 +16,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return line;
     };
     bool optionsEnded = false;
-    for (const std::string& a : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         // A lone "-" is a folder name like any other.
         if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             if (a == "--")
@@ -23,7 +26,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                 o.help = true;
             else if (a == "--version")
                 o.version = true;
-            else
+            else if (a == "--fullscreen")
+                o.fullScreen = true;
+            else if (a == "--scale" || a.rfind("--scale=", 0) == 0) {
+                std::string value;
+                if (a != "--scale")
+                    value = a.substr(8);
+                else if (i + 1 < args.size())
+                    value = args[++i];
+                char* end = nullptr;
+                const long n = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || n < 1 || n > kMaxScale)
+                    return fail("--scale takes a whole number from 1 to " + std::to_string(kMaxScale));
+                o.scale = static_cast<int>(n);
+            } else
                 return fail("unknown option " + Quoted(a));
             continue;
         }
@@ -44,8 +60,11 @@ std::string UsageText() {
            "installed with it.\n"
            "\n"
            "Options:\n"
-           "  -h, --help     print this help and exit\n"
-           "      --version  print the version and exit\n"
+           "      --scale N     show each picture pixel as N x N screen pixels (1 to 16;\n"
+           "                    default: the largest that fits the screen)\n"
+           "      --fullscreen  start full screen (F11 toggles, Escape leaves)\n"
+           "  -h, --help        print this help and exit\n"
+           "      --version     print the version and exit\n"
            "\n"
            "Environment:\n"
            "  ORVANTIS_SYSTEM_DIR   the system folder, looked in first for CLICKWAV.DAT\n"

@@ -10,7 +10,11 @@ struct Options {
     std::optional<std::string> title;  // TITLE as given; none: the title beside the program
     bool help = false;
     bool version = false;
+    int scale = 0;  // --scale N, 1..kMaxScale; 0: the largest that fits the screen
+    bool fullScreen = false;
 };
+
+inline constexpr int kMaxScale = 16;
 
 struct CommandLine {
     Options options;

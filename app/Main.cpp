@@ -1,5 +1,8 @@
 #include "app/Main.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "app/Layout.h"
 #include "app/Startup.h"
 #include "components/ClickWav.h"
@@ -47,6 +50,8 @@ TFrmMain::TFrmMain(TComponent* owner) : TForm(owner) {
     Publish("FormCloseQuery", &TFrmMain::FormCloseQuery);
     Publish("FormClose", &TFrmMain::FormClose);
     Publish("FormDestroy", &TFrmMain::FormDestroy);
+    Publish("FormKeyDown", &TFrmMain::FormKeyDown);
+    Publish("FormMouseWheel", &TFrmMain::FormMouseWheel);
     Publish("BClickOn", &TFrmMain::BClickOn);
     Publish("BQuitMouseUp", &TFrmMain::BQuitMouseUp);
     Publish("POpenMouseUp", &TFrmMain::POpenMouseUp);
@@ -100,6 +105,37 @@ void TFrmMain::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) { CanClose = 
 void TFrmMain::FormClose(TObject* /*Sender*/, TCloseAction& /*Action*/) {}
 
 void TFrmMain::FormDestroy(TObject* /*Sender*/) {}
+
+void TFrmMain::FormKeyDown(TObject* /*Sender*/, std::uint16_t& Key, TShiftState Shift) {
+    if (Shift.Contains(ssAlt)) return;
+    // The candidates of a key in screen order; at most one of them is on view at its centre.
+    std::vector<TControl*> targets;
+    if (Shift.Contains(ssCtrl)) {
+        if (Key == 'Q') targets = {BQuitLineUp, BQuitVimoShow};
+    } else {
+        switch (Key) {
+            case VK_RETURN:
+            case VK_SPACE:
+            case VK_RIGHT:
+            case VK_NEXT: targets = {POpen, LineUp, BHSView, HSView}; break;
+            case VK_BACK:
+            case VK_LEFT: targets = {BBack}; break;
+            default: break;
+        }
+    }
+    for (TControl* target : targets)
+        if (ClickControl(target)) {
+            Key = 0;
+            return;
+        }
+}
+
+void TFrmMain::FormMouseWheel(TObject* /*Sender*/, TShiftState /*Shift*/, int WheelDelta, TPoint MousePos,
+                              bool& Handled) {
+    if (WheelDelta >= 0) return;
+    const TControl* under = ControlAtPos(MousePos, true);
+    if (under && (under == HSView || under->Parent() == HSView)) Handled = ClickControl(HSView);
+}
 
 // ---- screen flow
 

@@ -55,6 +55,14 @@ public:
     void FormCloseQuery(platform::TObject* Sender, bool& CanClose);
     void FormClose(platform::TObject* Sender, platform::TCloseAction& Action);
     void FormDestroy(platform::TObject* Sender);
+    // The keyboard: each key clicks the control a reader would click for it, when that control
+    // is on view and enabled (TForm::ClickControl): Return, Space, Right and PageDown the screen's
+    // way forward (the opening, the line-up card, the view button, the page); Backspace and
+    // Left the back button; Ctrl+Q the quit button.
+    void FormKeyDown(platform::TObject* Sender, std::uint16_t& Key, platform::TShiftState Shift);
+    // The wheel turned down over a page clicks the page; up does nothing.
+    void FormMouseWheel(platform::TObject* Sender, platform::TShiftState Shift, int WheelDelta,
+                        platform::TPoint MousePos, bool& Handled);
 
     // ---- screen flow (mouse handlers bound in the stored layout) ----
     // Left button only: the click sound.

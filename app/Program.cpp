@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         platform::qt::QtBackend backend;
+        backend.SetDisplayOptions({options.scale, options.fullScreen});
         if (!backend.OpenDisplay()) {
             platform::WriteErrorLine(platform::consts::SNoDisplay);
             return 1;

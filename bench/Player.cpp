@@ -1,6 +1,8 @@
 // Speed and memory of the player on the sample title:
 // - a page turn, from the release on HSView to the new page presented, against a bare
-//   libjpeg-turbo decode of the same file plus one 600 x 420 frame copy (the peer);
+//   libjpeg-turbo decode of the same file plus one 600 x 420 frame copy (the peer); and the
+//   same page turn presented at scale 2 and fullscreen on a 1920 x 1080 screen, against the
+//   turn at scale 1;
 // - leaving the opening (two GIF loads and the first line-up draw), against one 60 Hz frame;
 // - peak resident memory of the player (Qt backend, offscreen) after every screen and page
 //   (bench/walk), against the start-up benchmark's bare Qt 6 window (bench/peers/BareWindow),
@@ -13,11 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,13 +41,19 @@ namespace {
 const std::string kRun = ORV_RUN_DIR;
 constexpr int kPeerPage = 5;
 
-// The player on the headless backend with the sample title; the INI is pointed at a missing
-// file, so PageCount is 0 and the page view never disables itself.
+// How the window shows the player: scale 1, scale 2, or fullscreen on the screen.
+enum class Shown { Scale1, Scale2, FullScreen };
+
+// The player on the headless backend with the sample title, on a 1920 x 1080 screen; the INI
+// is pointed at a missing file, so PageCount is 0 and the page view never disables itself.
 struct Player {
     HeadlessBackend backend;
     platform::Backend* previous = platform::SetBackend(&backend);
-    std::unique_ptr<platform::TApplication> application = std::make_unique<platform::TApplication>();
-    Player() {
+    std::unique_ptr<platform::TApplication> application;
+    explicit Player(Shown shown = Shown::Scale1) {
+        backend.SetScreen({platform::Rect(0, 0, 1920, 1080), platform::Rect(0, 0, 1920, 1080)});
+        backend.SetDisplayOptions({shown == Shown::Scale2 ? 2 : 1, shown == Shown::FullScreen});
+        application = std::make_unique<platform::TApplication>();
         app::ShowMode = app::smTop;
         app::LineUpState = app::lsNormal;
         app::LineUpPressed = false;
@@ -62,27 +72,40 @@ struct Player {
         platform::SetBackend(previous);
     }
     HeadlessWindow& W() { return *static_cast<HeadlessWindow*>(app::FrmMain->Handle()); }
+    // Logical (x, y) at the device pixel that shows it.
+    int X(int x) { return W().CurrentPlacement().offset.X + x * W().Scale(); }
+    int Y(int y) { return W().CurrentPlacement().offset.Y + y * W().Scale(); }
     void Click(int x, int y) {
-        W().Press(x, y);
-        W().Release(x, y);
+        W().Press(X(x), Y(y));
+        W().Release(X(x), Y(y));
     }
 };
 
+// From the release on the page to the next page presented (in the window's picture, scaled).
 void BM_PageTurn(benchmark::State& state) {
-    Player p;
+    const auto shown = static_cast<Shown>(state.range(0));
+    Player p(shown);
     p.Click(300, 200);  // opening -> line-up
     p.Click(270, 140);  // line-up -> show
     p.Click(118, 369);  // page 1
+    const int wantScale = shown == Shown::Scale1 ? 1 : 2;
+    if (p.W().Scale() != wantScale || p.W().FullScreen() != (shown == Shown::FullScreen))
+        state.SkipWithError("the window is not shown as asked");
     for (auto _ : state) {
         state.PauseTiming();
         app::PageNo = kPeerPage - 1;  // every turn goes to the page the peer decodes
-        p.W().Press(200, 200);
+        p.W().Press(p.X(200), p.Y(200));
         state.ResumeTiming();
-        p.W().Release(200, 200);
+        p.W().Release(p.X(200), p.Y(200));
     }
     if (!app::FrmMain->HSView->Visible() || app::PageNo != kPeerPage) state.SkipWithError("the page view did not turn");
 }
-BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageTurn)
+    ->ArgName("shown")
+    ->Arg(static_cast<int>(Shown::Scale1))
+    ->Arg(static_cast<int>(Shown::Scale2))
+    ->Arg(static_cast<int>(Shown::FullScreen))
+    ->Unit(benchmark::kMillisecond);
 
 // The peer: read the page file, decode it with libjpeg-turbo to RGB, and copy one 32-bit
 // 600 x 420 frame.
@@ -174,11 +197,47 @@ void BM_PeakRssPlayerVsBareQtWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakRssPlayerVsBareQtWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Keeps every run's time for the ratio lines.
+// Keeps every run's time (seconds) for the ratio lines; with repetitions, their median.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                times[r.benchmark_name()].push_back(r.GetAdjustedRealTime() /
+                                                    benchmark::GetTimeUnitMultiplier(r.time_unit));
+    }
+    bool Has(const std::string& name) const { return times.count(name) != 0; }
+    double Seconds(const std::string& name) const {
+        std::vector<double> v = times.at(name);
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> times;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string base = "BM_PageTurn/shown:0";
+    if (reporter.Has(base)) {
+        const double one = reporter.Seconds(base);
+        std::printf("\npage turn at scale 1: %.3f ms\n", one * 1e3);
+        const struct {
+            const char* name;
+            const char* what;
+        } shown[] = {{"BM_PageTurn/shown:1", "scale 2"}, {"BM_PageTurn/shown:2", "fullscreen 1920 x 1080"}};
+        for (const auto& s : shown) {
+            if (!reporter.Has(s.name)) continue;
+            const double t = reporter.Seconds(s.name);
+            std::printf("page turn at %-22s %.3f ms (needs < 16), ratio to scale 1 %.2f (needs <= 1.5)\n", s.what,
+                        t * 1e3, t / one);
+        }
+    }
     benchmark::Shutdown();
     return 0;
 }

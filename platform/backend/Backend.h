@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -7,8 +8,6 @@
 #include "platform/graphics/Graphics.h"
 
 namespace platform {
-
-class TBitmap;
 
 enum class MouseAction { Down, Move, Up, DoubleClick, Leave };
 enum class MouseButton { Left, Right, Middle };
@@ -26,11 +25,42 @@ inline unsigned ButtonBit(MouseButton b) {
     return 0;
 }
 
+// Virtual-key codes of the keys the toolkit names (Win32 values); letters and digits are their
+// upper-case ASCII codes.
+inline constexpr unsigned VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20;
+inline constexpr unsigned VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24;
+inline constexpr unsigned VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
+inline constexpr unsigned VK_NUMPAD0 = 0x60, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_F11 = 0x7A;
+inline constexpr unsigned VK_OEM_PLUS = 0xBB, VK_OEM_MINUS = 0xBD;
+
+// How windows show their forms (see Presentation): the integer scale of the client area (0: the
+// largest that fits the screen) and whether they start fullscreen.
+struct DisplayOptions {
+    int scale = 0;
+    bool fullScreen = false;
+};
+
+// A form's surface as a window reads it: 32-bit pixels (blue, green, red, unused), row 0 at the
+// top. Rows lie step bytes apart, from one row to the one below it (negative when the storage
+// holds them bottom-up); the backends never need to know which.
+struct SurfaceView {
+    const std::uint8_t* top = nullptr;  // row 0
+    std::ptrdiff_t step = 0;
+    int width = 0, height = 0;
+    const std::uint8_t* Row(int y) const { return top + step * y; }
+};
+
 // What a form's host window tells the portable side. Coordinates are client coordinates.
 class HostWindowClient {
 public:
     virtual ~HostWindowClient() = default;
     virtual void HostMouse(MouseAction action, MouseButton button, unsigned shift, int x, int y) = 0;
+    // A key went down (VK_* code; kShift / kCtrl / kAlt). The keys the window's presentation
+    // takes (zoom, fullscreen) do not arrive here, nor do the repeats of a held key.
+    virtual void HostKey(unsigned key, unsigned shift) = 0;
+    // The wheel turned one notch or more (120 a notch, negative towards the user) with the
+    // pointer at (x, y).
+    virtual void HostWheel(int delta, unsigned shift, int x, int y) = 0;
     // The client area needs painting; the client paints into its surface and presents it.
     virtual void HostPaint(const TRect& dirty) = 0;
     // A close request from the window system (close box, Alt+F4); true lets the window close.
@@ -42,16 +72,17 @@ class HostWindow {
 public:
     virtual ~HostWindow() = default;
     virtual void SetCaption(const std::string& caption) = 0;
-    // Fixed client size: no resizing, minimise box only.
+    // Fixed client size in logical pixels (the form's): the user cannot resize the window, which
+    // shows that size at its presentation's scale (see Presentation).
     virtual void SetFixedClientSize(int width, int height, bool minimizeBox, bool maximizeBox) = 0;
+    // Centres the window, frame included, on its screen's available area.
     virtual void CenterOnScreen() = 0;
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual bool Visible() const = 0;
-    // Puts rect of surface (a 32-bit bitmap the size of the client area) on the screen now. The
-    // window may keep drawing from surface when it is exposed later: the form keeps it valid and
-    // current for as long as the window exists.
-    virtual void Present(const TBitmap& surface, const TRect& rect) = 0;
+    // Puts rect of surface (the size of the client area) on the screen now. The window copies
+    // what it needs before it returns: the view is not used afterwards.
+    virtual void Present(const SurfaceView& surface, const TRect& rect) = 0;
     // Asks for a HostPaint of rect later, from the message loop.
     virtual void Invalidate(const TRect& rect) = 0;
     virtual void SetCursor(CursorShape cursor) = 0;
@@ -94,6 +125,13 @@ public:
     // killed. Returns 0 when no timer can be had.
     virtual int SetTimer(unsigned intervalMs, std::function<void()> onTick) = 0;
     virtual void KillTimer(int id) = 0;
+
+    // Applies to the windows created afterwards.
+    void SetDisplayOptions(DisplayOptions options) { displayOptions_ = options; }
+    DisplayOptions GetDisplayOptions() const { return displayOptions_; }
+
+private:
+    DisplayOptions displayOptions_;
 };
 
 // The installed backend; asserts that one is installed.

@@ -218,6 +218,10 @@ bool TForm::ReadProperty(std::string_view name, TReader& reader) {
         reader.ReadEvent(OnClose);
     else if (name == "OnDestroy")
         reader.ReadEvent(OnDestroy);
+    else if (name == "OnKeyDown")
+        reader.ReadEvent(OnKeyDown);
+    else if (name == "OnMouseWheel")
+        reader.ReadEvent(OnMouseWheel);
     else
         return TWinControl::ReadProperty(name, reader);
     return true;
@@ -240,6 +244,8 @@ void TForm::WriteProperties(TWriter& writer) {
     writer.WriteEvent("OnCloseQuery", OnCloseQuery);
     writer.WriteEvent("OnClose", OnClose);
     writer.WriteEvent("OnDestroy", OnDestroy);
+    writer.WriteEvent("OnKeyDown", OnKeyDown);
+    writer.WriteEvent("OnMouseWheel", OnMouseWheel);
 }
 
 void TForm::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
@@ -318,7 +324,9 @@ void TForm::PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceCo
 }
 
 void TForm::Present(const TRect& rect) {
-    if (host_ && Visible()) host_->Present(*surface_, rect);
+    const TBitmap& surface = *surface_;
+    if (!host_ || !Visible() || surface.Width() <= 0 || surface.Height() <= 0) return;
+    host_->Present(SurfaceView{surface.ScanLine(0), surface.ScanLineStep(), surface.Width(), surface.Height()}, rect);
 }
 
 // ---- host window events
@@ -348,6 +356,46 @@ void TForm::HostMouse(MouseAction action, MouseButton button, unsigned shift, in
     } catch (...) {
         HandleApplicationException(this);
     }
+}
+
+bool TForm::TakesInput() const {
+    // A task-modal box takes all input of the program's windows while it is open.
+    return !destroyed_ && Enabled() && !(Application && Application->ModalBoxOpen());
+}
+
+void TForm::HostKey(unsigned key, unsigned shift) {
+    try {
+        if (!TakesInput() || !OnKeyDown) return;
+        std::uint16_t k = static_cast<std::uint16_t>(key);
+        OnKeyDown(this, k, TShiftState::FromBits(shift & (kShift | kAlt | kCtrl)));
+    } catch (...) {
+        HandleApplicationException(this);
+    }
+}
+
+void TForm::HostWheel(int delta, unsigned shift, int x, int y) {
+    try {
+        if (!TakesInput() || buttonsHeld_ != 0 || !OnMouseWheel) return;
+        bool handled = false;
+        OnMouseWheel(this, TShiftState::FromBits(shift & 0x7F), delta, TPoint{x, y}, handled);
+    } catch (...) {
+        HandleApplicationException(this);
+    }
+}
+
+bool TForm::ClickControl(TControl* control) {
+    if (!control || control->GetParentForm() != this || !control->Showing() || destroyed_ || !Enabled()) return false;
+    // A held button owns the mouse: a click now would be mixed into its press.
+    if (buttonsHeld_ != 0 || GetCaptureControl()) return false;
+    const TPoint origin = control->FormOrigin();
+    const TPoint centre{origin.X + control->Width() / 2, origin.Y + control->Height() / 2};
+    const TRect area = control->AreaInForm();
+    if (centre.X < area.Left || centre.X >= area.Right || centre.Y < area.Top || centre.Y >= area.Bottom) return false;
+    TControl* hit = ControlAtPos(centre, true);
+    if (!hit || (hit != control && (hit->IsWindowed() || hit->Parent() != control))) return false;
+    DispatchMouse(MouseAction::Down, MouseButton::Left, kLeft, centre.X, centre.Y);
+    DispatchMouse(MouseAction::Up, MouseButton::Left, 0, centre.X, centre.Y);
+    return true;
 }
 
 void TForm::DispatchMouse(MouseAction action, MouseButton button, unsigned shiftBits, int x, int y) {
@@ -473,6 +521,11 @@ void TApplication::ProcessMessages() { CurrentBackend().ProcessMessages(); }
 int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     const unsigned icon = flags & 0xF0;
     if (icon == MB_ICONERROR || icon == MB_ICONWARNING) WriteErrorLine(text);
+    ++modalBoxes_;
+    struct Open {
+        int& n;
+        ~Open() { --n; }
+    } open{modalBoxes_};
     return CurrentBackend().MessageBox(text, caption, flags);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -28,6 +29,9 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 using TCloseEvent = TEvent<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
+using TKeyEvent = TEvent<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
+using TMouseWheelEvent =
+    TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
 
 // A top-level window hosting a control tree. The form owns one native window of the backend
 // (created on first need) and one 32-bit surface the size of its client area, into which it
@@ -67,6 +71,13 @@ public:
     // OnCloseQuery's answer (true when no handler is bound).
     bool CloseQuery();
 
+    // A left click at the centre of control through the mouse's own path (the controls' press
+    // and release rules, their events, the capture), made only when a click there would reach
+    // control: it is on this form, showing, enabled and not covered at its centre (a windowless
+    // child filling it, as a panel's inner image does, counts as the control). Nothing while a
+    // mouse button is held. Returns whether the click was made.
+    bool ClickControl(TControl* control);
+
     // The native window; created on first call.
     HostWindow* Handle();
     bool HandleAllocated() const { return host_ != nullptr; }
@@ -83,6 +94,12 @@ public:
     TCloseQueryEvent OnCloseQuery;
     TCloseEvent OnClose;
     TNotifyEvent OnDestroy;
+    // A key pressed in the form's window (VK_* codes). Never while a message box is open: the
+    // box takes the keys then.
+    TKeyEvent OnKeyDown;
+    // The wheel turned over the form's client area (MousePos) while no mouse button is held;
+    // never while a message box is open.
+    TMouseWheelEvent OnMouseWheel;
 
     // Caption, ClientWidth, ClientHeight, BorderIcons, BorderStyle, Position and the form events,
     // besides the control properties. Visible is not read: forms are shown by the program.
@@ -112,6 +129,10 @@ private:
     friend class TWindowDC;
 
     void HostMouse(MouseAction action, MouseButton button, unsigned shift, int x, int y) override;
+    void HostKey(unsigned key, unsigned shift) override;
+    void HostWheel(int delta, unsigned shift, int x, int y) override;
+    // Input a form takes now: not while it is going or disabled, nor while a box is open.
+    bool TakesInput() const;
     void HostPaint(const TRect& dirty) override;
     bool HostCloseRequest() override;
     void DispatchMouse(MouseAction action, MouseButton button, unsigned shift, int x, int y);
@@ -190,6 +211,8 @@ public:
     // A modal message box (Win32 flags, MB_*); returns the button pressed (ID*). The text of an
     // error or warning box also goes to standard error as one line (WriteErrorLine), first.
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+    // True while a message box is open.
+    bool ModalBoxOpen() const { return modalBoxes_ > 0; }
 
     // The top-level handler; call from a catch block. EAbort shows nothing; any other failure
     // shows its message in an error box (MB_OK | MB_ICONERROR) captioned with the title. The
@@ -207,6 +230,7 @@ private:
     std::string title_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    int modalBoxes_ = 0;
 };
 
 // The one application object, or nullptr.

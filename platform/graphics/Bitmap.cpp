@@ -364,6 +364,8 @@ const std::uint8_t* TBitmap::ScanLine(int y) const {
 
 int TBitmap::RowStride() const { return static_cast<int>(image_->stride); }
 
+std::ptrdiff_t TBitmap::ScanLineStep() const { return -static_cast<std::ptrdiff_t>(image_->stride); }
+
 std::span<const std::uint8_t> TBitmap::Bits() const { return image_->bits; }
 
 void TBitmap::ResetState() {

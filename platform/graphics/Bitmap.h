@@ -89,6 +89,8 @@ public:
     const std::uint8_t* ScanLine(int y) const;
     // Bytes per stored row (a multiple of 4).
     int RowStride() const;
+    // Bytes from ScanLine(y) to ScanLine(y + 1); negative while rows are stored bottom-up.
+    std::ptrdiff_t ScanLineStep() const;
     // The whole pixel array, bottom row first, as a BMP file holds it.
     std::span<const std::uint8_t> Bits() const;
 

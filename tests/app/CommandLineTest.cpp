@@ -14,6 +14,8 @@ struct Case {
     bool help;
     bool version;
     const char* error;  // empty: the line is good
+    int scale = 0;
+    bool fullScreen = false;
 };
 
 std::string Joined(const std::vector<std::string>& args) {
@@ -44,6 +46,22 @@ TEST(CommandLine, ParsesOptionsAndOneTitle) {
         {{"--help=yes"}, std::nullopt, false, false, "unknown option \"--help=yes\" (see orvantis --help)"},
         {{"a", "b"}, "a", false, false, "one title folder only, but \"a\" and \"b\" given (see orvantis --help)"},
         {{""}, "", false, false, ""},  // given, though empty: the folder check refuses it
+        {{"--scale", "2", "disc"}, "disc", false, false, "", 2},
+        {{"--scale=16"}, std::nullopt, false, false, "", 16},
+        {{"--fullscreen", "--scale=1"}, std::nullopt, false, false, "", 1, true},
+        {{"--scale"}, std::nullopt, false, false, "--scale takes a whole number from 1 to 16 (see orvantis --help)"},
+        {{"--scale", "0"},
+         std::nullopt,
+         false,
+         false,
+         "--scale takes a whole number from 1 to 16 (see orvantis --help)"},
+        {{"--scale=17"}, std::nullopt, false, false, "--scale takes a whole number from 1 to 16 (see orvantis --help)"},
+        {{"--scale", "2x"},
+         std::nullopt,
+         false,
+         false,
+         "--scale takes a whole number from 1 to 16 (see orvantis --help)"},
+        {{"--", "--scale"}, "--scale", false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -53,13 +71,16 @@ TEST(CommandLine, ParsesOptionsAndOneTitle) {
         EXPECT_EQ(line.options.title, c.title);
         EXPECT_EQ(line.options.help, c.help);
         EXPECT_EQ(line.options.version, c.version);
+        EXPECT_EQ(line.options.scale, c.scale);
+        EXPECT_EQ(line.options.fullScreen, c.fullScreen);
     }
 }
 
 TEST(CommandLine, HelpNamesTheTitleArgumentAndEveryOption) {
     const std::string usage = app::UsageText();
     EXPECT_EQ(usage.rfind("Usage: orvantis [OPTION]... [TITLE]\n", 0), 0u);
-    for (const char* word : {"--help", "--version", "Data", "CLICKWAV.DAT", "ORVANTIS_SYSTEM_DIR"})
+    for (const char* word :
+         {"--help", "--version", "--scale", "--fullscreen", "Data", "CLICKWAV.DAT", "ORVANTIS_SYSTEM_DIR"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(usage.back(), '\n');
     EXPECT_EQ(app::VersionText().rfind("orvantis ", 0), 0u);

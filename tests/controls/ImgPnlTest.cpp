@@ -550,3 +550,78 @@ TEST_F(ImgPnlTest, CompressedDataReplacesOrdinaryPictureDataInEitherOrder) {
         EXPECT_EQ(p->Picture()->Bitmap()->Canvas()->Pixel(0, 0), kRed);
     }
 }
+
+TEST(ImgPnlScaled, ReleaseEdgesHoldAtEveryScaleAndFullscreen) {
+    struct Mode {
+        const char* name;
+        int screenWidth, screenHeight;
+        DisplayOptions options;
+        Placement want;
+    };
+    const Mode modes[] = {
+        {"scale 1", 3840, 2160, {1, false}, {1, {0, 0}, 600, 420}},
+        {"scale 2", 3840, 2160, {2, false}, {2, {0, 0}, 600, 420}},
+        {"scale 3", 3840, 2160, {3, false}, {3, {0, 0}, 600, 420}},
+        {"fullscreen 1920 x 1080", 1920, 1080, {1, true}, {2, {360, 120}, 600, 420}},
+        {"fullscreen 1280 x 800", 1280, 800, {2, true}, {1, {340, 190}, 600, 420}},
+    };
+    struct Case {
+        int x, y;   // logical panel coordinates of the release
+        bool last;  // at the last device pixel of that logical pixel (else the first)
+        bool fires;
+    };
+    const Case cases[] = {
+        {74, 61, true, true},  {74, 30, true, true},   {0, 0, false, true},   {75, 30, false, false},
+        {-1, 30, true, false}, {30, 62, false, false}, {30, -1, true, false}, {37, 30, true, true},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        HeadlessBackend backend;
+        backend.SetScreen({Rect(0, 0, m.screenWidth, m.screenHeight), Rect(0, 0, m.screenWidth, m.screenHeight)});
+        backend.SetDisplayOptions(m.options);
+        Backend* previous = SetBackend(&backend);
+        {
+            TApplication app;
+            TForm* form = nullptr;
+            app.CreateForm(form);
+            form->SetBounds(0, 0, 600, 420);
+            // The back button's place: a 74 x 61 button filling its parent panel at (513, 281).
+            auto* parent = TComponent::Make<TImagePanel>(*form);
+            parent->SetParent(form);
+            parent->SetBounds(513, 281, 74, 61);
+            parent->Picture()->SetGraphic(Solid(74, 61, kBlue).get());
+            auto* button = TComponent::Make<TImagePanel>(*form);
+            button->SetParent(parent);
+            button->SetAlign(alClient);
+            button->SetControlType(ctButton);
+            button->Picture()->SetGraphic(Solid(74, 61, kRed).get());
+            std::vector<std::string> log;
+            button->OnMouseUp = TMouseEvent([&log](TObject*, TMouseButton, TShiftState, int x, int y) {
+                log.push_back(std::to_string(x) + "," + std::to_string(y));
+            });
+            form->Show();
+            auto& window = *static_cast<HeadlessWindow*>(form->Handle());
+            backend.ProcessMessages();
+            ASSERT_EQ(window.CurrentPlacement(), m.want);
+            const Placement& p = window.CurrentPlacement();
+            auto device = [&](int logical, int origin, bool last) {
+                return origin + (logical * p.scale) + (last ? p.scale - 1 : 0);
+            };
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (c.last ? " last" : " first"));
+                log.clear();
+                window.Press(device(513 + 37, p.offset.X, false), device(281 + 30, p.offset.Y, false));
+                const int x = device(513 + c.x, p.offset.X, c.last), y = device(281 + c.y, p.offset.Y, c.last);
+                window.Move(x, y);
+                window.Release(x, y);
+                EXPECT_EQ(log.size(), c.fires ? 1u : 0u);
+                if (c.fires && !log.empty()) {
+                    EXPECT_EQ(log[0], std::to_string(c.x) + "," + std::to_string(c.y));
+                }
+                EXPECT_TRUE(button->Visible());
+                EXPECT_FALSE(button->Pressed());
+            }
+        }
+        SetBackend(previous);
+    }
+}

@@ -104,7 +104,7 @@ protected:
         // Xvfb picks a free display number itself and writes it to descriptor 3.
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+        xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen_, "-nolisten", "tcp"},
                       (work_ / "xvfb.log").string(), fds[1]);
         close(fds[1]);
         std::string number;
@@ -185,6 +185,7 @@ protected:
     }
 
     fs::path work_;
+    std::string screen_ = "1024x768x24";  // a fixture may set another before SetUp
     std::string display_;
     pid_t xvfb_ = -1, openbox_ = -1, player_ = -1;
     int exitStatus_ = -1;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/core/AppHooks.h"
-#include "platform/graphics/Bitmap.h"
 
 namespace platform::headless {
 
@@ -26,7 +25,10 @@ void RunGuarded(const std::function<void()>& fn) {
 // ---------------------------------------------------------------- window
 
 HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, HostWindowClient& client)
-    : backend_(backend), client_(client), self_(std::make_shared<HeadlessWindow*>(this)) {
+    : backend_(backend),
+      client_(client),
+      self_(std::make_shared<HeadlessWindow*>(this)),
+      presentation_(backend.GetDisplayOptions()) {
     backend_.windows_.push_back(this);
 }
 
@@ -44,32 +46,89 @@ void HeadlessWindow::SetFixedClientSize(int width, int height, bool minimizeBox,
     width_ = width;
     height_ = height;
     frame_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+    presentation_.SetLogicalSize(width_, height_);
+    presentation_.ChooseScale(backend_.screen_, backend_.frame_);
+    UpdateDevice();
 }
 
 void HeadlessWindow::CenterOnScreen() {
-    left_ = (kScreenWidth - width_) / 2;
-    top_ = (kScreenHeight - height_) / 2;
+    const FrameMargins& f = backend_.frame_;
+    const TRect outer = CentreWithin(backend_.screen_.available, presentation_.WindowWidth() + f.left + f.right,
+                                     presentation_.WindowHeight() + f.top + f.bottom);
+    left_ = outer.Left + f.left;
+    top_ = outer.Top + f.top;
     centered_ = true;
 }
+
+int HeadlessWindow::ScreenLeft() const { return FullScreen() ? backend_.screen_.full.Left : left_; }
+int HeadlessWindow::ScreenTop() const { return FullScreen() ? backend_.screen_.full.Top : top_; }
 
 void HeadlessWindow::Show() {
     if (visible_) return;
     visible_ = true;
+    if (!shownOnce_ && presentation_.StartFullScreen()) SetFullScreen(true);
+    shownOnce_ = true;
     Invalidate(Rect(0, 0, width_, height_));  // the window system exposes it whole
 }
 
-void HeadlessWindow::Present(const TBitmap& surface, const TRect& rect) {
+void HeadlessWindow::UpdateDevice() {
+    const int w = fullScreen_ ? backend_.screen_.full.Width() : presentation_.WindowWidth();
+    const int h = fullScreen_ ? backend_.screen_.full.Height() : presentation_.WindowHeight();
+    const bool moved = presentation_.SetDeviceSize(w, h, fullScreen_);
+    if (!moved && device_.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return;
+    device_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    PaintWindow(FrameView(), presentation_.CurrentPlacement(), Rect(0, 0, w, h),
+                reinterpret_cast<std::uint8_t*>(device_.data()), 4 * static_cast<std::ptrdiff_t>(w));
+    Invalidate(Rect(0, 0, width_, height_));  // the window system exposes it whole
+}
+
+SurfaceView HeadlessWindow::FrameView() const {
+    return {reinterpret_cast<const std::uint8_t*>(frame_.data()), 4 * static_cast<std::ptrdiff_t>(width_), width_,
+            height_};
+}
+
+void HeadlessWindow::SetFullScreen(bool on) {
+    fullScreen_ = on;
+    UpdateDevice();
+}
+
+void HeadlessWindow::Command(Presentation::Command command) {
+    switch (command) {
+        case Presentation::Command::ToggleFullScreen: SetFullScreen(!fullScreen_); break;
+        case Presentation::Command::LeaveFullScreen: SetFullScreen(false); break;
+        case Presentation::Command::None: break;
+        default: {
+            const int oldWidth = presentation_.WindowWidth(), oldHeight = presentation_.WindowHeight();
+            if (!presentation_.Zoom(command, backend_.screen_, backend_.frame_)) break;
+            // The window keeps its centre, as far as the screen lets it.
+            const FrameMargins& f = backend_.frame_;
+            const int w = presentation_.WindowWidth(), h = presentation_.WindowHeight();
+            const TRect outer =
+                KeepWithin(Bounds(left_ + (oldWidth - w) / 2 - f.left, top_ + (oldHeight - h) / 2 - f.top,
+                                  w + f.left + f.right, h + f.top + f.bottom),
+                           backend_.screen_.available);
+            left_ = outer.Left + f.left;
+            top_ = outer.Top + f.top;
+            UpdateDevice();
+            break;
+        }
+    }
+}
+
+void HeadlessWindow::Present(const SurfaceView& surface, const TRect& rect) {
     ++presentCount_;
-    const TRect r =
-        IntersectRect(rect, Rect(0, 0, std::min(width_, surface.Width()), std::min(height_, surface.Height())));
+    const TRect r = IntersectRect(rect, Rect(0, 0, std::min(width_, surface.width), std::min(height_, surface.height)));
     presentedRect_ = UnionRect(presentedRect_, r);
-    if (r.IsEmpty() || surface.BitsPerPixel() != 32) return;
-    // Kept as the surface stores it (blue, green, red, unused); Pixel converts on reading.
-    const std::size_t bytes = static_cast<std::size_t>(r.Right - r.Left) * 4;
+    if (r.IsEmpty()) return;
+    // Kept as the surface stores a pixel (blue, green, red, unused); Pixel converts on reading.
+    const std::size_t bytes = static_cast<std::size_t>(r.Width()) * 4;
     for (int y = r.Top; y < r.Bottom; ++y)
         std::memcpy(
             &frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(r.Left)],
-            surface.ScanLine(y) + 4 * static_cast<std::size_t>(r.Left), bytes);
+            surface.Row(y) + 4 * static_cast<std::size_t>(r.Left), bytes);
+    const TRect area = IntersectRect(CurrentPlacement().ToDevice(r), Rect(0, 0, DeviceWidth(), DeviceHeight()));
+    PaintWindow(FrameView(), CurrentPlacement(), area, reinterpret_cast<std::uint8_t*>(device_.data()),
+                4 * static_cast<std::ptrdiff_t>(DeviceWidth()));
 }
 
 void HeadlessWindow::Invalidate(const TRect& rect) {
@@ -90,11 +149,20 @@ void HeadlessWindow::PostPaint() {
     });
 }
 
+namespace {
+TColor FromSurface(std::uint32_t bgrx) { return RGB(bgrx >> 16 & 0xFF, bgrx >> 8 & 0xFF, bgrx & 0xFF); }
+}  // namespace
+
 std::uint32_t HeadlessWindow::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFF;
-    const std::uint32_t bgrx =
-        frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
-    return RGB(bgrx >> 16 & 0xFF, bgrx >> 8 & 0xFF, bgrx & 0xFF);
+    const TRect square = CurrentPlacement().ToDevice(Bounds(x, y, 1, 1));
+    return DevicePixel(square.Left, square.Top);
+}
+
+std::uint32_t HeadlessWindow::DevicePixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= DeviceWidth() || y >= DeviceHeight()) return 0xFFFFFFFF;
+    return FromSurface(
+        device_[static_cast<std::size_t>(y) * static_cast<std::size_t>(DeviceWidth()) + static_cast<std::size_t>(x)]);
 }
 
 void HeadlessWindow::ResetPresented() {
@@ -110,7 +178,8 @@ void HeadlessWindow::Queue(MouseAction action, int x, int y, MouseButton button,
         if (action == MouseAction::Down || action == MouseAction::DoubleClick) w->held_ |= ButtonBit(button);
         if (action == MouseAction::Up) w->held_ &= ~ButtonBit(button);
         bits |= w->held_;
-        w->client_.HostMouse(action, button, bits, x, y);
+        const Presentation::Route route = w->presentation_.Mouse(action, button, w->held_, x, y);
+        if (route.deliver) w->client_.HostMouse(route.action, button, bits, route.x, route.y);
     });
 }
 
@@ -152,9 +221,43 @@ void HeadlessWindow::RequestClose() {
     backend_.ProcessMessages();
 }
 
+void HeadlessWindow::QueueKey(unsigned key, unsigned shift) {
+    backend_.Post([self = self_, key, shift] {
+        HeadlessWindow* w = *self;
+        if (!w) return;
+        const Presentation::Command command = w->presentation_.KeyCommand(key, shift);
+        if (command != Presentation::Command::None)
+            w->Command(command);
+        else
+            w->client_.HostKey(key, shift);
+    });
+}
+
+void HeadlessWindow::Key(unsigned key, unsigned shift) {
+    QueueKey(key, shift);
+    backend_.ProcessMessages();
+}
+
+void HeadlessWindow::Wheel(int x, int y, int delta) {
+    backend_.Post([self = self_, x, y, delta] {
+        HeadlessWindow* w = *self;
+        if (!w) return;
+        const Presentation::Route route = w->presentation_.Wheel(x, y);
+        if (route.deliver) w->client_.HostWheel(delta, w->held_, route.x, route.y);
+    });
+    backend_.ProcessMessages();
+}
+
+void HeadlessWindow::WindowManagerFullScreen(bool on) {
+    backend_.Post([self = self_, on] {
+        if (HeadlessWindow* w = *self) w->SetFullScreen(on);
+    });
+    backend_.ProcessMessages();
+}
+
 // ---------------------------------------------------------------- backend
 
-HeadlessBackend::HeadlessBackend() : uiThread_(std::this_thread::get_id()) {}
+HeadlessBackend::HeadlessBackend() : uiThread_(std::this_thread::get_id()) { SetDisplayOptions({1, false}); }
 HeadlessBackend::~HeadlessBackend() = default;
 
 std::unique_ptr<HostWindow> HeadlessBackend::CreateHostWindow(HostWindowClient& client) {
@@ -162,6 +265,7 @@ std::unique_ptr<HostWindow> HeadlessBackend::CreateHostWindow(HostWindowClient& 
 }
 
 int HeadlessBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    if (pumpInBoxes_) ProcessMessages();
     int answer;
     if (!answers_.empty()) {
         answer = answers_.front();

@@ -10,15 +10,20 @@
 #include <vector>
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/Presentation.h"
 
 namespace platform::headless {
 
 class HeadlessBackend;
 
 // A form's window without a screen: it keeps a copy of what the form presented (readable by
-// pixel) and takes synthetic input. Input calls queue the event like a real window system
-// and, unless they are Queue*, run ProcessMessages at once. Held buttons are tracked: presses
-// and moves carry ssLeft / ssRight / ssMiddle for the buttons held, a release the ones still held.
+// pixel) and takes synthetic input. It shows the form through a Presentation, as the real
+// window does: at an integer scale (1 unless the backend's display options say otherwise), or
+// fullscreen on the backend's screen. Input calls queue the event like a real window system
+// and, unless they are Queue*, run ProcessMessages at once; mouse positions are device pixels
+// of the client area (the same as logical ones at scale 1, windowed). Held buttons are
+// tracked: presses and moves carry ssLeft / ssRight / ssMiddle for the buttons held, a release
+// the ones still held.
 class HeadlessWindow : public HostWindow {
 public:
     HeadlessWindow(HeadlessBackend& backend, HostWindowClient& client);
@@ -30,24 +35,36 @@ public:
     void Show() override;
     void Hide() override { visible_ = false; }
     bool Visible() const override { return visible_; }
-    void Present(const TBitmap& surface, const TRect& rect) override;
+    void Present(const SurfaceView& surface, const TRect& rect) override;
     void Invalidate(const TRect& rect) override;
     void SetCursor(CursorShape cursor) override { cursor_ = cursor; }
 
     // ---- test controls ----
     const std::string& Caption() const { return caption_; }
+    // The form's client size (logical pixels).
     int ClientWidth() const { return width_; }
     int ClientHeight() const { return height_; }
     bool MinimizeBox() const { return minimizeBox_; }
     bool MaximizeBox() const { return maximizeBox_; }
-    // Window position on the headless screen (kScreenWidth x kScreenHeight); set by CenterOnScreen.
-    int ScreenLeft() const { return left_; }
-    int ScreenTop() const { return top_; }
+    // The client area's top-left on the screen (device pixels); set by CenterOnScreen, kept on
+    // the screen's available area by zooming.
+    int ScreenLeft() const;
+    int ScreenTop() const;
     bool Centered() const { return centered_; }
     CursorShape Cursor() const { return cursor_; }
-    // A presented pixel (0x00BBGGRR), or 0xFFFFFFFF outside the client area.
+    // The client area in device pixels, and how the picture lies in it.
+    int DeviceWidth() const { return presentation_.DeviceWidth(); }
+    int DeviceHeight() const { return presentation_.DeviceHeight(); }
+    const Placement& CurrentPlacement() const { return presentation_.CurrentPlacement(); }
+    int Scale() const { return presentation_.CurrentPlacement().scale; }
+    bool FullScreen() const { return presentation_.FullScreen(); }
+    // A presented logical pixel (0x00BBGGRR; the top-left device pixel of its square), or
+    // 0xFFFFFFFF outside the client area.
     std::uint32_t Pixel(int x, int y) const;
-    // How many Present calls arrived, and the union of their rectangles since ResetPresented.
+    // A device pixel of the client area: the picture, black beside it, 0xFFFFFFFF outside.
+    std::uint32_t DevicePixel(int x, int y) const;
+    // How many Present calls arrived, and the union of their (logical) rectangles since
+    // ResetPresented.
     int PresentCount() const { return presentCount_; }
     TRect PresentedRect() const { return presentedRect_; }
     void ResetPresented();
@@ -63,23 +80,42 @@ public:
     void RequestClose();
     // Queues without running the loop (input that arrives while a handler works).
     void Queue(MouseAction action, int x, int y, MouseButton button = MouseButton::Left, unsigned shift = 0);
+    // A key press (VK_*; kShift / kCtrl / kAlt): the presentation's keys (zoom, fullscreen) act
+    // on the window, the others go to the form.
+    void Key(unsigned key, unsigned shift = 0);
+    void QueueKey(unsigned key, unsigned shift = 0);
+    // The wheel at device pixel (x, y): delta 120 a notch, negative towards the user.
+    void Wheel(int x, int y, int delta);
+    // The window manager makes the window fullscreen, or normal again (its own menu or keys).
+    void WindowManagerFullScreen(bool on);
 
     static constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 
 private:
     void PostPaint();
+    void Command(Presentation::Command command);
+    void SetFullScreen(bool on);
+    // Gives the client area its device size for the state and scale now; a new placement
+    // means a new picture, painted whole.
+    void UpdateDevice();
+    SurfaceView FrameView() const;
 
     HeadlessBackend& backend_;
     HostWindowClient& client_;
     std::shared_ptr<HeadlessWindow*> self_;  // lets queued events notice the window is gone
+    Presentation presentation_;
     std::string caption_;
     int width_ = 0, height_ = 0;
     bool minimizeBox_ = true, maximizeBox_ = true;
-    int left_ = 0, top_ = 0;
+    int left_ = 0, top_ = 0;  // the windowed client area on the screen
     bool centered_ = false;
     bool visible_ = false;
+    bool shownOnce_ = false;
+    bool fullScreen_ = false;
     CursorShape cursor_ = CursorShape::Arrow;
-    std::vector<std::uint32_t> frame_;  // top row first, pixels as the surface stores them
+    // What the form presented (logical pixels) and the client area as the screen shows it
+    // (device pixels); top row first, pixels as the surface stores them.
+    std::vector<std::uint32_t> frame_, device_;
     int presentCount_ = 0;
     TRect presentedRect_;
     TRect pendingPaint_;
@@ -89,8 +125,9 @@ private:
 
 // A backend without a screen, for tests: posted calls queue until ProcessMessages, window
 // timers run on a manual clock (Advance), message boxes answer from a script and record what
-// was asked, windows are HeadlessWindow. A failure escaping a posted call or a timer tick goes
-// to the application's handler (HandleApplicationException), as in the real message loop.
+// was asked, windows are HeadlessWindow. Its display options start at scale 1 (tests that
+// scale say so); its screen is kScreenWidth x kScreenHeight, all available, with no frames. A failure escaping a posted
+// call or a timer tick goes to the application's handler (HandleApplicationException), as in the real message loop.
 class HeadlessBackend : public Backend {
 public:
     HeadlessBackend();
@@ -131,6 +168,15 @@ public:
     // Called by Run when the queue is empty and no quit is pending, instead of sleeping; a test
     // scripts the user there (for example a close request). Runs on the UI thread.
     void SetIdleHandler(std::function<void()> onIdle) { onIdle_ = std::move(onIdle); }
+    // While true, a message box runs the message loop before it answers, as a real box's own
+    // loop does: input queued before it reaches the program while the box is open.
+    void PumpInBoxes(bool pump) { pumpInBoxes_ = pump; }
+    // The screen windows open on, and the frame the window system puts around a window (both
+    // in device pixels); windows created afterwards use them.
+    void SetScreen(const ScreenArea& screen) { screen_ = screen; }
+    const ScreenArea& Screen() const { return screen_; }
+    void SetFrame(const FrameMargins& frame) { frame_ = frame; }
+    const FrameMargins& Frame() const { return frame_; }
 
 private:
     int depth_ = 32;
@@ -152,6 +198,10 @@ private:
     std::int64_t now_ = 0;
     std::vector<HeadlessWindow*> windows_;
     std::function<void()> onIdle_;
+    bool pumpInBoxes_ = false;
+    ScreenArea screen_{Rect(0, 0, HeadlessWindow::kScreenWidth, HeadlessWindow::kScreenHeight),
+                       Rect(0, 0, HeadlessWindow::kScreenWidth, HeadlessWindow::kScreenHeight)};
+    FrameMargins frame_;
     friend class HeadlessWindow;
 };
 

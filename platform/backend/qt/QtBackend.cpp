@@ -1,22 +1,32 @@
 #include "platform/backend/qt/QtBackend.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMargins>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QTransform>
+#include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -24,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend/Presentation.h"
 #include "platform/core/AppHooks.h"
 #include "platform/core/Consts.h"
 #include "platform/graphics/Bitmap.h"
@@ -87,7 +98,6 @@ bool DisplayNamed() {
 }
 
 TRect ToRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height()); }
-QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 unsigned ShiftBits(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
     unsigned bits = 0;
@@ -109,55 +119,129 @@ bool ToButton(Qt::MouseButton b, MouseButton& out) {
     }
 }
 
-// The one native window of a form: receives every input event of the form and shows the
-// frame the form presented last.
+// The Win32 key code of a Qt key, or 0 for a key the toolkit does not name.
+unsigned VirtualKey(const QKeyEvent& e) {
+    const bool keypad = (e.modifiers() & Qt::KeypadModifier) != 0;
+    const int k = e.key();
+    switch (k) {
+        case Qt::Key_Backspace: return VK_BACK;
+        case Qt::Key_Tab: return VK_TAB;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return VK_RETURN;
+        case Qt::Key_Escape: return VK_ESCAPE;
+        case Qt::Key_Space: return VK_SPACE;
+        case Qt::Key_PageUp: return VK_PRIOR;
+        case Qt::Key_PageDown: return VK_NEXT;
+        case Qt::Key_End: return VK_END;
+        case Qt::Key_Home: return VK_HOME;
+        case Qt::Key_Left: return VK_LEFT;
+        case Qt::Key_Up: return VK_UP;
+        case Qt::Key_Right: return VK_RIGHT;
+        case Qt::Key_Down: return VK_DOWN;
+        case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
+        case Qt::Key_Equal: return VK_OEM_PLUS;  // the key that holds "+"
+        case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+        default: break;
+    }
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return static_cast<unsigned>(keypad ? VK_NUMPAD0 + (k - Qt::Key_0) : '0' + (k - Qt::Key_0));
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<unsigned>('A' + (k - Qt::Key_A));
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<unsigned>(0x70 + (k - Qt::Key_F1));
+    return 0;
+}
+
+// A window frame assumed until the real one is known (once the window is on view): generous,
+// so that the scale chosen at start rarely has to shrink when the frame shows up.
+constexpr FrameMargins kFrameGuess{8, 40, 8, 8};
+
+// The one native window of a form: receives every input event of the form and shows what the
+// form presented, through a Presentation: at an integer scale on device pixels, or fullscreen.
+// Qt's own high-DPI scaling is undone when painting, so every device pixel is one of ours.
 class HostWidget final : public QWidget {
 public:
-    HostWidget(HostWindowClient& client, QtBackend& backend) : client_(client), backend_(backend) {
+    HostWidget(HostWindowClient& client, QtBackend& backend, DisplayOptions options)
+        : client_(client), backend_(backend), presentation_(options) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
-    // Centres the outer window on its screen. Before the window is on screen its frame is not
-    // known: the client area is centred then, and the whole window once the frame is known.
+    // The form's client size: the scale is chosen for it, and the window takes its size.
+    void SetLogicalSize(int width, int height) {
+        if (width == presentation_.LogicalWidth() && height == presentation_.LogicalHeight()) return;
+        presentation_.SetLogicalSize(width, height);
+        frame_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        presentation_.ChooseScale(Screen(), Frame());
+        ApplyWindowSize();
+        UpdatePlacement();
+    }
+
+    // Centres the outer window on its screen's available area, never beyond it. Before the
+    // window is on screen its frame is not known: it is guessed then, and the window centred
+    // again once the frame is known.
     void CenterOnScreen() {
         QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
         if (!s) return;
-        const QRect area = s->geometry();
-        const QSize outer = frameGeometry().size();
-        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-        centerPending_ = !isVisible();
+        centerPending_ = !FrameSeen();
+        if (isFullScreen()) {
+            centerPending_ = true;  // on leaving
+            return;
+        }
+        const QRect area = s->availableGeometry();
+        const QMargins m = FrameDip();
+        const TRect outer = CentreWithin(ToRect(area), width() + m.left() + m.right(), height() + m.top() + m.bottom());
+        move(outer.Left, outer.Top);
     }
 
-    // The form's surface is shown as it is, without a copy: the next paint draws from it.
-    void Present(const TBitmap& surface, const TRect& rect) {
-        surface_ = &surface;
-        if (!inPaint_ && !rect.IsEmpty()) repaint(ToQRect(rect));
+    void Show() {
+        if (!shownOnce_ && presentation_.StartFullScreen()) {
+            shownOnce_ = true;
+            LiftSizeLimits();
+            showFullScreen();
+            return;
+        }
+        shownOnce_ = true;
+        show();
     }
-    // The form is going: nothing of its surface may be drawn any more.
-    void Detach() { surface_ = nullptr; }
+
+    // Keeps rect of the form's surface as the window's picture and puts it on the screen.
+    void Present(const SurfaceView& surface, const TRect& rect) {
+        const Placement& p = presentation_.CurrentPlacement();
+        const TRect r =
+            IntersectRect(rect, Rect(0, 0, std::min(p.width, surface.width), std::min(p.height, surface.height)));
+        if (r.IsEmpty() || frame_.size() != static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height))
+            return;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            std::memcpy(&frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
+                                static_cast<std::size_t>(r.Left)],
+                        surface.Row(y) + 4 * static_cast<std::size_t>(r.Left), 4 * static_cast<std::size_t>(r.Width()));
+        if (!inPaint_) repaint(ToWidget(p.ToDevice(r)));
+    }
+    // Asks for a paint of rect (logical pixels).
+    void InvalidateLogical(const TRect& rect) { update(ToWidget(presentation_.CurrentPlacement().ToDevice(rect))); }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        inPaint_ = true;
-        Guarded([&] { client_.HostPaint(ToRect(event->rect())); });
-        inPaint_ = false;
-        QPainter painter(this);
-        const TBitmap* surface = surface_;
-        if (surface && surface->BitsPerPixel() == 32 && surface->Width() > 0 && surface->Height() > 0) {
-            // The surface holds its rows bottom-up, as a BMP file does: draw it mirrored.
-            const int w = surface->Width(), h = surface->Height();
-            const QImage image(surface->Bits().data(), w, h, surface->RowStride(), QImage::Format_RGB32);
-            painter.setTransform(QTransform(1, 0, 0, -1, 0, h));
-            painter.drawImage(QPoint(0, 0), image);
-        } else {
-            painter.fillRect(event->rect(), Qt::black);
+        const double dpr = devicePixelRatioF();
+        const QRect e = event->rect();
+        const TRect device = Rect(
+            static_cast<int>(std::floor(e.left() * dpr)), static_cast<int>(std::floor(e.top() * dpr)),
+            static_cast<int>(std::ceil((e.right() + 1) * dpr)), static_cast<int>(std::ceil((e.bottom() + 1) * dpr)));
+        const TRect logical = presentation_.CurrentPlacement().ToLogical(device);
+        if (!logical.IsEmpty()) {
+            inPaint_ = true;
+            Guarded([&] { client_.HostPaint(logical); });
+            inPaint_ = false;
         }
-        painter.end();
-        if (centerPending_) {
+        PaintDevice(device);
+        if (centerPending_ && !isFullScreen()) {
             centerPending_ = false;
-            QTimer::singleShot(0, this, [this] { CenterOnScreen(); });
+            QTimer::singleShot(0, this, [this] {
+                // The real frame may leave less room than the guess did.
+                if (presentation_.FitScale(Screen(), Frame())) ApplyWindowSize();
+                CenterOnScreen();
+            });
         }
         if (ReportFirstFrame() && !reported_) {
             reported_ = true;
@@ -168,12 +252,67 @@ protected:
             backend_.PostQuit();
         }
     }
+    void resizeEvent(QResizeEvent*) override { UpdatePlacement(); }
+    void changeEvent(QEvent* e) override {
+        QWidget::changeEvent(e);
+        if (e->type() != QEvent::WindowStateChange) return;
+        // F11, the start option or the window manager's own request: the same picture.
+        if (isFullScreen()) {
+            LiftSizeLimits();
+        } else {
+            ApplyWindowSize();
+            // Back where the window was (the toolkit would leave it at the screen's corner, its
+            // frame off the screen), or centred when it started fullscreen.
+            restoring_ = true;
+            QTimer::singleShot(0, this, [this] {
+                restoring_ = false;
+                if (isFullScreen()) return;
+                if (haveNormalPos_)
+                    setGeometry(QRect(normalPos_, WindowSize()));
+                else
+                    CenterOnScreen();
+            });
+        }
+        UpdatePlacement();
+    }
+    void moveEvent(QMoveEvent*) override {
+        if (!restoring_ && isVisible() && !isFullScreen() && size() == WindowSize()) {
+            normalPos_ = geometry().topLeft();
+            haveNormalPos_ = true;
+        }
+    }
     void mousePressEvent(QMouseEvent* e) override { Mouse(MouseAction::Down, e); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(MouseAction::DoubleClick, e); }
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(MouseAction::Up, e); }
     void mouseMoveEvent(QMouseEvent* e) override { Mouse(MouseAction::Move, e); }
     void leaveEvent(QEvent*) override {
-        Guarded([&] { client_.HostMouse(MouseAction::Leave, MouseButton::Left, 0, -1, -1); });
+        const Presentation::Route r = presentation_.Mouse(MouseAction::Leave, MouseButton::Left, 0, -1, -1);
+        if (r.deliver) Guarded([&] { client_.HostMouse(MouseAction::Leave, MouseButton::Left, 0, -1, -1); });
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        // Fine-grained wheels report parts of a notch: a step is taken per whole notch.
+        wheel_ += e->angleDelta().y();
+        const int notches = wheel_ / 120;
+        if (notches == 0) return;
+        wheel_ -= notches * 120;
+        const QPoint d = ToDevice(e->position());
+        const Presentation::Route r = presentation_.Wheel(d.x(), d.y());
+        if (!r.deliver) return;
+        const unsigned shift = ShiftBits(e->modifiers(), e->buttons());
+        Guarded([&] { client_.HostWheel(notches * 120, shift, r.x, r.y); });
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        // One press, one action: a held key does not repeat a click.
+        if (e->isAutoRepeat()) return;
+        const unsigned key = VirtualKey(*e);
+        if (key == 0) return;
+        const unsigned shift = ShiftBits(e->modifiers(), Qt::NoButton);
+        const Presentation::Command command = presentation_.KeyCommand(key, shift);
+        if (command != Presentation::Command::None) {
+            Command(command);
+            return;
+        }
+        Guarded([&] { client_.HostKey(key, shift); });
     }
     void closeEvent(QCloseEvent* e) override {
         // The form decides (OnCloseQuery); it never lets the window system close it directly.
@@ -182,33 +321,168 @@ protected:
     }
 
 private:
+    SurfaceView FrameView() const {
+        const int w = presentation_.LogicalWidth(), h = presentation_.LogicalHeight();
+        return {reinterpret_cast<const std::uint8_t*>(frame_.data()), 4 * static_cast<std::ptrdiff_t>(w), w, h};
+    }
+    // Paints device rect area of the client: the picture scaled where it lies, black around it.
+    // Into the window's own backing store, device pixels are written there directly (one pass,
+    // no resampling by the painter); a paint that goes elsewhere (a grab) gets a scaled image.
+    void PaintDevice(const TRect& area) {
+        QPainter painter(this);
+        QBackingStore* store = backingStore();
+        QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+        if (store && target && target == store->paintDevice() && target->devType() == QInternal::Image) {
+            painter.end();
+            auto* image = static_cast<QImage*>(target);
+            const TRect a = IntersectRect(area, Rect(0, 0, image->width(), image->height()));
+            const QImage::Format format = image->format();
+            if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                format == QImage::Format_ARGB32_Premultiplied) {
+                PaintWindow(FrameView(), presentation_.CurrentPlacement(), a, image->bits(), image->bytesPerLine());
+                return;
+            }
+            painter.begin(this);
+        }
+        QImage part(std::max(area.Width(), 1), std::max(area.Height(), 1), QImage::Format_RGB32);
+        Placement shifted = presentation_.CurrentPlacement();
+        shifted.offset = {shifted.offset.X - area.Left, shifted.offset.Y - area.Top};
+        PaintWindow(FrameView(), shifted, Rect(0, 0, area.Width(), area.Height()), part.bits(), part.bytesPerLine());
+        // Device pixels one to one: the painter's high-DPI scale is undone, so nothing is resampled.
+        const double dpr = devicePixelRatioF();
+        painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+        painter.drawImage(QPoint(area.Left, area.Top), part);
+    }
+    // The widget's screen in device pixels.
+    ScreenArea Screen() const {
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!s) return {};
+        const double dpr = devicePixelRatioF();
+        auto device = [dpr](const QRect& r) {
+            return Bounds(qRound(r.x() * dpr), qRound(r.y() * dpr), qRound(r.width() * dpr), qRound(r.height() * dpr));
+        };
+        return {device(s->geometry()), device(s->availableGeometry())};
+    }
+    // The window system's frame, in Qt's units: as last seen around the window, or the guess
+    // until one has been seen.
+    QMargins FrameDip() const {
+        FrameSeen();
+        return margins_;
+    }
+    bool FrameSeen() const {
+        if (isVisible() && !isFullScreen()) {
+            const QRect f = frameGeometry(), g = geometry();
+            if (f != g) {
+                margins_ = {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+                frameSeen_ = true;
+            }
+        }
+        return frameSeen_;
+    }
+    FrameMargins Frame() const {
+        const double dpr = devicePixelRatioF();
+        const QMargins m = FrameDip();
+        return {qRound(m.left() * dpr), qRound(m.top() * dpr), qRound(m.right() * dpr), qRound(m.bottom() * dpr)};
+    }
+    // The windowed size in Qt's units, covering the picture's device pixels.
+    QSize WindowSize() const {
+        const double dpr = devicePixelRatioF();
+        return {std::max(1, static_cast<int>(std::ceil(presentation_.WindowWidth() / dpr - 1e-9))),
+                std::max(1, static_cast<int>(std::ceil(presentation_.WindowHeight() / dpr - 1e-9)))};
+    }
+    void ApplyWindowSize() {
+        if (!isFullScreen()) setFixedSize(WindowSize());
+    }
+    // A fixed size would keep a fullscreen window at the picture's size.
+    void LiftSizeLimits() {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    void SetFullScreen(bool on) {
+        if (on == isFullScreen()) return;
+        if (on) {
+            LiftSizeLimits();
+            showFullScreen();
+        } else {
+            showNormal();
+        }
+    }
+    void Command(Presentation::Command command) {
+        switch (command) {
+            case Presentation::Command::ToggleFullScreen: SetFullScreen(!isFullScreen()); break;
+            case Presentation::Command::LeaveFullScreen: SetFullScreen(false); break;
+            case Presentation::Command::None: break;
+            default: {
+                const QRect before = geometry();
+                if (!presentation_.Zoom(command, Screen(), Frame())) break;
+                ApplyWindowSize();
+                // Around the old centre, the frame within the screen's available area.
+                const QSize size = WindowSize();
+                const QMargins m = FrameDip();
+                TRect outer = Bounds(before.x() + before.width() / 2 - size.width() / 2 - m.left(),
+                                     before.y() + before.height() / 2 - size.height() / 2 - m.top(),
+                                     size.width() + m.left() + m.right(), size.height() + m.top() + m.bottom());
+                if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+                    outer = KeepWithin(outer, ToRect(s->availableGeometry()));
+                setGeometry(QRect(QPoint(outer.Left + m.left(), outer.Top + m.top()), size));
+                break;
+            }
+        }
+    }
+    // The picture follows the window's device size and state.
+    void UpdatePlacement() {
+        const double dpr = devicePixelRatioF();
+        if (!presentation_.SetDeviceSize(qRound(width() * dpr), qRound(height() * dpr), isFullScreen())) return;
+        update();  // the paint asks the form for every pixel again
+    }
+    QPoint ToDevice(const QPointF& pos) const {
+        const double dpr = devicePixelRatioF();
+        return {static_cast<int>(std::floor(pos.x() * dpr + 1e-6)), static_cast<int>(std::floor(pos.y() * dpr + 1e-6))};
+    }
+    // Device rect to the widget's units, rounded outwards.
+    QRect ToWidget(const TRect& device) const {
+        const double dpr = devicePixelRatioF();
+        const int l = static_cast<int>(std::floor(device.Left / dpr)),
+                  t = static_cast<int>(std::floor(device.Top / dpr));
+        const int r = static_cast<int>(std::ceil(device.Right / dpr)),
+                  b = static_cast<int>(std::ceil(device.Bottom / dpr));
+        return QRect(l, t, r - l, b - t);
+    }
     void Mouse(MouseAction action, QMouseEvent* e) {
         MouseButton button = MouseButton::Left;
         if (action != MouseAction::Move && !ToButton(e->button(), button)) return;
-        const QPoint p = e->position().toPoint();
+        const QPoint d = ToDevice(e->position());
         const unsigned shift = ShiftBits(e->modifiers(), e->buttons());
-        Guarded([&] { client_.HostMouse(action, button, shift, p.x(), p.y()); });
+        const Presentation::Route r =
+            presentation_.Mouse(action, button, shift & (kLeft | kRight | kMiddle), d.x(), d.y());
+        if (!r.deliver) return;
+        Guarded([&] { client_.HostMouse(r.action, button, shift, r.x, r.y); });
     }
 
     HostWindowClient& client_;
     QtBackend& backend_;
-    const TBitmap* surface_ = nullptr;
+    Presentation presentation_;
+    std::vector<std::uint32_t> frame_;  // what the form presented, logical pixels as the surface stores them
+    int wheel_ = 0;                     // wheel turned, in eighths of a degree, not yet a whole notch
     bool inPaint_ = false;
     bool reported_ = false;
     bool centerPending_ = false;
+    mutable QMargins margins_{kFrameGuess.left, kFrameGuess.top, kFrameGuess.right, kFrameGuess.bottom};
+    mutable bool frameSeen_ = false;
+    bool shownOnce_ = false;
+    QPoint normalPos_;  // where the client area last was, windowed
+    bool haveNormalPos_ = false;
+    bool restoring_ = false;
 };
 
 class QtHostWindow final : public HostWindow {
 public:
     QtHostWindow(HostWindowClient& client, QtBackend& backend)
-        : widget_(std::make_unique<HostWidget>(client, backend)) {}
-    ~QtHostWindow() override { widget_->Detach(); }
+        : widget_(std::make_unique<HostWidget>(client, backend, backend.GetDisplayOptions())) {}
 
     void SetCaption(const std::string& caption) override { widget_->setWindowTitle(QString::fromStdString(caption)); }
     void SetFixedClientSize(int width, int height, bool minimizeBox, bool maximizeBox) override {
-        width = std::max(width, 1);
-        height = std::max(height, 1);
-        widget_->setFixedSize(width, height);
+        widget_->SetLogicalSize(std::max(width, 1), std::max(height, 1));
         Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                 Qt::WindowCloseButtonHint;
         if (minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
@@ -220,11 +494,11 @@ public:
         }
     }
     void CenterOnScreen() override { widget_->CenterOnScreen(); }
-    void Show() override { widget_->show(); }
+    void Show() override { widget_->Show(); }
     void Hide() override { widget_->hide(); }
     bool Visible() const override { return widget_->isVisible(); }
-    void Present(const TBitmap& surface, const TRect& rect) override { widget_->Present(surface, rect); }
-    void Invalidate(const TRect& rect) override { widget_->update(ToQRect(rect)); }
+    void Present(const SurfaceView& surface, const TRect& rect) override { widget_->Present(surface, rect); }
+    void Invalidate(const TRect& rect) override { widget_->InvalidateLogical(rect); }
     void SetCursor(CursorShape cursor) override {
         widget_->setCursor(cursor == CursorShape::HandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }

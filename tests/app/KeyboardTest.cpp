@@ -1,0 +1,251 @@
+// The keyboard and the wheel on the real player (headless backend): each key clicks the control
+// a reader would click for it, through the controls' own mouse rules, and nothing when that
+// control is hidden, covered or disabled, while a button is held or while a box is open.
+#include <string>
+#include <vector>
+
+#include "tests/app/PlayerFixture.h"
+
+using namespace apptest;
+using namespace platform;
+
+namespace {
+
+enum class At { Opening, LineUp, Top, Page1, LastPage, Comment };
+
+const char* Name(At at) {
+    switch (at) {
+        case At::Opening: return "opening";
+        case At::LineUp: return "line-up";
+        case At::Top: return "show top";
+        case At::Page1: return "page 1";
+        case At::LastPage: return "page 2";  // the last one: "MaxPage=2"
+        case At::Comment: return "comment";
+    }
+    return "?";
+}
+
+struct KeyPress {
+    const char* name;
+    unsigned key, shift;
+};
+constexpr KeyPress kReturnKey{"Return", VK_RETURN, 0}, kSpaceKey{"Space", VK_SPACE, 0}, kRightKey{"Right", VK_RIGHT, 0},
+    kPageDownKey{"PageDown", VK_NEXT, 0}, kBackspaceKey{"Backspace", VK_BACK, 0}, kLeftKey{"Left", VK_LEFT, 0},
+    kCtrlQKey{"Ctrl+Q", 'Q', kCtrl};
+// Keys that mean nothing to the player, and the action keys with other modifiers.
+constexpr KeyPress kIdle[] = {{"Escape", VK_ESCAPE, 0},
+                              {"Tab", VK_TAB, 0},
+                              {"Up", VK_UP, 0},
+                              {"Down", VK_DOWN, 0},
+                              {"Home", VK_HOME, 0},
+                              {"End", VK_END, 0},
+                              {"PageUp", VK_PRIOR, 0},
+                              {"Q", 'Q', 0},
+                              {"Alt+Right", VK_RIGHT, kAlt},
+                              {"Ctrl+Right", VK_RIGHT, kCtrl},
+                              {"Alt+Ctrl+Q", 'Q', kCtrl | kAlt},
+                              {"F1", 0x70, 0}};
+
+class KeyboardTest : public PlayerTest {
+protected:
+    // A fresh program on the given screen, with every mouse event of the clickable controls logged
+    // ("BBack down", "BBack up") before their handlers run.
+    void StartAt(At at, int maxPage = 2) {
+        application.reset();
+        app::FrmMain = nullptr;
+        app::ShowMode = app::smTop;
+        app::LineUpState = app::lsNormal;
+        app::LineUpPressed = false;
+        app::PageNo = 0;
+        app::PageCount = 0;
+        WriteIni("[VimoShow]\r\nMaxPage=" + std::to_string(maxPage) + "\r\n");
+        Start();
+        if (at != At::Opening) W().Click(300, 200);
+        if (at != At::Opening && at != At::LineUp) W().Click(kLineUpX, kLineUpY);
+        if (at == At::Page1 || at == At::LastPage) W().Click(kBHSViewX, kBHSViewY);
+        if (at == At::LastPage) W().Click(kPageX, kPageY);
+        if (at == At::Comment) W().Click(kBHSCommentX, kBHSCommentY);
+        log_.clear();
+        for (controls::TImagePanel* c : {F().POpen, F().PLineUp, F().LineUp, F().BQuitLineUp, F().BQuitVimoShow,
+                                         F().BBack, F().BHSView, F().BHSComment, F().HSView}) {
+            const std::string name = c->Name();
+            TMouseEvent down = c->OnMouseDown, up = c->OnMouseUp;
+            c->OnMouseDown = TMouseEvent([this, name, down](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+                log_.push_back(name + " down");
+                if (down) down(s, b, sh, x, y);
+            });
+            c->OnMouseUp = TMouseEvent([this, name, up](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+                log_.push_back(name + " up");
+                if (up) up(s, b, sh, x, y);
+            });
+        }
+        boxes_ = Boxes();
+    }
+    // The screen now, as StartAt names them (or "?").
+    std::string Screen() {
+        if (F().POpen->Visible()) return Name(At::Opening);
+        if (F().PLineUp->Visible()) return Name(At::LineUp);
+        if (F().HSTop->Visible()) return Name(At::Top);
+        if (F().HSComment->Visible()) return Name(At::Comment);
+        if (F().HSView->Visible() && app::PageNo == 1) return Name(At::Page1);
+        if (F().HSView->Visible() && app::PageNo == 2) return "page 2";
+        return "?";
+    }
+    std::string Log() const {
+        std::string s;
+        for (const std::string& e : log_) s += (s.empty() ? "" : ", ") + e;
+        return s;
+    }
+
+    std::vector<std::string> log_;
+    std::size_t boxes_ = 0;
+};
+
+}  // namespace
+
+TEST_F(KeyboardTest, EachKeyClicksTheControlOnViewOrDoesNothing) {
+    struct Case {
+        At at;
+        KeyPress press;
+        const char* log;  // the mouse events the key caused
+        const char* then;
+        bool box;  // the quit confirmation was asked (and answered No)
+    };
+    std::vector<Case> cases;
+    for (const KeyPress& forward : {kReturnKey, kSpaceKey, kRightKey, kPageDownKey}) {
+        cases.push_back({At::Opening, forward, "POpen down, POpen up", "line-up", false});
+        cases.push_back({At::LineUp, forward, "LineUp down, LineUp up", "show top", false});
+        cases.push_back({At::Top, forward, "BHSView down, BHSView up", "page 1", false});
+        cases.push_back({At::Page1, forward, "HSView down, HSView up", "page 2", false});
+        cases.push_back({At::LastPage, forward, "", "page 2", false});  // the page is disabled
+        cases.push_back({At::Comment, forward, "", "comment", false});
+    }
+    for (const KeyPress& back : {kBackspaceKey, kLeftKey}) {
+        cases.push_back({At::Opening, back, "", "opening", false});  // the back button is covered
+        cases.push_back({At::LineUp, back, "", "line-up", false});
+        cases.push_back({At::Top, back, "BBack down, BBack up", "line-up", false});
+        cases.push_back({At::Page1, back, "BBack down, BBack up", "show top", false});
+        cases.push_back({At::LastPage, back, "BBack down, BBack up", "show top", false});
+        cases.push_back({At::Comment, back, "BBack down, BBack up", "show top", false});
+    }
+    cases.push_back({At::Opening, kCtrlQKey, "", "opening", false});  // no quit button on view
+    cases.push_back({At::LineUp, kCtrlQKey, "BQuitLineUp down, BQuitLineUp up", "line-up", true});
+    cases.push_back({At::Top, kCtrlQKey, "BQuitVimoShow down, BQuitVimoShow up", "show top", true});
+    cases.push_back({At::Page1, kCtrlQKey, "BQuitVimoShow down, BQuitVimoShow up", "page 1", true});
+    cases.push_back({At::Comment, kCtrlQKey, "BQuitVimoShow down, BQuitVimoShow up", "comment", true});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.press.name) + " on the " + Name(c.at));
+        StartAt(c.at);
+        W().Key(c.press.key, c.press.shift);
+        EXPECT_EQ(Log(), c.log);
+        EXPECT_EQ(Screen(), c.then);
+        ASSERT_EQ(Boxes() - boxes_, c.box ? 1u : 0u);
+        if (c.box) {
+            EXPECT_EQ(backend.AskedBoxes().back().text, "終了しますか？");
+        }
+        EXPECT_FALSE(application->Terminated());
+    }
+    for (At at : {At::Opening, At::LineUp, At::Top, At::Page1, At::LastPage, At::Comment}) {
+        StartAt(at);
+        for (const KeyPress& p : kIdle) {
+            SCOPED_TRACE(std::string(p.name) + " on the " + Name(at));
+            W().Key(p.key, p.shift);
+            EXPECT_EQ(Log(), "");
+            EXPECT_EQ(Screen(), Name(at));
+        }
+        EXPECT_EQ(Boxes(), boxes_);
+    }
+}
+
+TEST_F(KeyboardTest, AKeyPlaysTheClickSoundAndShowsTheSameScreenAsAClick) {
+    StartAt(At::Comment);
+    WaitSilent();
+    W().Key(VK_BACK);
+    EXPECT_EQ(F().MP->Mode(), mpPlaying) << "the press of the key's click plays the click sound";
+    EXPECT_SCREEN(W(), ShowTopScreen());
+    W().Key(VK_LEFT);
+    W().Move(20, 20);
+    EXPECT_SCREEN(W(), LineUpScreen(0));
+    W().Key(VK_SPACE);
+    EXPECT_SCREEN(W(), ShowTopScreen());
+    W().Key(VK_RETURN);
+    EXPECT_SCREEN(W(), PageScreen(1));
+    // Ctrl+Q answered Yes ends the program like the quit button.
+    backend.ScriptAnswers({IDYES});
+    W().Key('Q', kCtrl);
+    EXPECT_TRUE(application->Terminated());
+}
+
+TEST_F(KeyboardTest, AKeyQueuedWhileThePageLoadsFindsThePanelBusy) {
+    StartAt(At::Page1, 12);
+    // Both arrive before the first one is handled: the second is handled in the pump that runs
+    // after the first page turn, while the page is busy. Its press gets the event (the click
+    // sound) and nothing more, as a second click would.
+    W().QueueKey(VK_RIGHT);
+    W().QueueKey(VK_RIGHT);
+    backend.ProcessMessages();
+    EXPECT_EQ(Log(), "HSView down, HSView up, HSView down");
+    EXPECT_EQ(app::PageNo, 2);
+    W().Key(VK_RIGHT);
+    EXPECT_EQ(app::PageNo, 3) << "idle again, the next key turns the page";
+}
+
+TEST_F(KeyboardTest, NoKeyReachesTheScreenWhileABoxIsOpenOrAButtonIsHeld) {
+    backend.PumpInBoxes(true);  // input queued before a box is handled while it is open
+    StartAt(At::LineUp);
+    backend.ScriptAnswers({IDNO});
+    W().QueueKey('Q', kCtrl);
+    W().QueueKey(VK_RIGHT);
+    W().QueueKey(VK_BACK);
+    backend.ProcessMessages();
+    EXPECT_EQ(Boxes() - boxes_, 1u);
+    EXPECT_EQ(Log(), "BQuitLineUp down, BQuitLineUp up") << "Right went to the quit box, not to the line-up";
+    EXPECT_EQ(Screen(), "line-up");
+
+    // An error box: page 2 is damaged; Backspace pressed meanwhile is not a click on "もどる".
+    Damage("HS002.JDT");
+    StartAt(At::Page1);
+    W().QueueKey(VK_RIGHT);
+    W().QueueKey(VK_BACK);
+    backend.ProcessMessages();
+    ASSERT_EQ(Boxes() - boxes_, 1u);
+    EXPECT_EQ(backend.AskedBoxes().back().flags & 0xF0u, static_cast<unsigned>(MB_ICONERROR));
+    EXPECT_EQ(Log(), "HSView down, HSView up");
+    EXPECT_EQ(Screen(), "page 1");
+    W().Key(VK_BACK);
+    EXPECT_EQ(Screen(), "show top") << "with the box closed, keys work again";
+
+    // A mouse button held on the page: the key would be mixed into that press.
+    W().Key(VK_RETURN);
+    log_.clear();
+    W().Press(kPageX, kPageY);
+    W().Key(VK_RIGHT);
+    W().Key(VK_BACK);
+    EXPECT_EQ(Log(), "HSView down");
+    W().Release(kPageX, kPageY);
+    EXPECT_EQ(Log(), "HSView down, HSView up");
+}
+
+TEST_F(KeyboardTest, TheWheelDownOverAPageTurnsItAndNothingElseDoes) {
+    StartAt(At::Top);
+    W().Wheel(kPageX, kPageY, -120);
+    W().Wheel(kBHSViewX, kBHSViewY, -120);
+    EXPECT_EQ(Log(), "") << "the top picture is no page";
+    W().Key(VK_RETURN);
+    log_.clear();
+    WaitSilent();
+    W().Wheel(kPageX, kPageY, -120);
+    EXPECT_EQ(F().MP->Mode(), mpPlaying);
+    EXPECT_EQ(Log(), "HSView down, HSView up");
+    EXPECT_EQ(Screen(), "page 2");
+    log_.clear();
+    W().Wheel(kPageX, kPageY, 120);
+    W().Wheel(kBBackX, kBBackY, -120);
+    W().Wheel(kQuitX, kQuitY, -240);
+    EXPECT_EQ(Log(), "") << "up, or over the buttons";
+    EXPECT_EQ(Screen(), "page 2");
+    // The last page is disabled: the wheel finds nothing there, as a click does.
+    W().Wheel(kPageX, kPageY, -120);
+    EXPECT_EQ(Log(), "");
+}

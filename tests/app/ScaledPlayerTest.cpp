@@ -1,0 +1,120 @@
+// The player shown at an integer scale and fullscreen (headless backend): every device pixel is
+// the logical pixel it belongs to, the black around a fullscreen picture stays black, and clicks
+// at device pixels land where the same logical clicks land.
+#include <string>
+
+#include "tests/app/PlayerFixture.h"
+
+using namespace apptest;
+using namespace platform;
+
+namespace {
+
+// Device pixels that differ from what they must show: the form's surface pixel they belong to
+// (nearest neighbour, no blending) over the picture, black beside it.
+int DeviceMismatches(const HeadlessWindow& w, const TForm& form, std::string* first) {
+    const Placement& p = w.CurrentPlacement();
+    const TBitmap& surface = form.Surface();
+    int bad = 0;
+    for (int y = 0; y < w.DeviceHeight(); ++y)
+        for (int x = 0; x < w.DeviceWidth(); ++x) {
+            TColor want = clBlack;
+            if (p.ShowsPicture(x, y)) {
+                const TPoint l = p.ToLogical(x, y);
+                const std::uint8_t* px = surface.ScanLine(l.Y) + 4 * l.X;
+                want = RGB(px[2], px[1], px[0]);
+            }
+            const TColor got = w.DevicePixel(x, y);
+            if (got == want) continue;
+            if (!bad++ && first) *first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got);
+        }
+    return bad;
+}
+
+#define EXPECT_DEVICE_PIXELS(window, form)                               \
+    do {                                                                 \
+        std::string first_;                                              \
+        EXPECT_EQ(DeviceMismatches(window, form, &first_), 0) << first_; \
+    } while (0)
+
+class ScaledPlayerTest : public PlayerTest {
+protected:
+    // A click at logical (x, y), given at the first device pixel of its square.
+    bool ClickAt(int x, int y) {
+        const Placement& p = W().CurrentPlacement();
+        return Click(p.offset.X + x * p.scale, p.offset.Y + y * p.scale);
+    }
+};
+
+}  // namespace
+
+TEST_F(ScaledPlayerTest, AtScaleTwoEachLogicalPixelIsATwoByTwoSquareOfTheSameColour) {
+    backend.SetDisplayOptions({2, false});
+    Start();
+    ASSERT_EQ(W().Scale(), 2);
+    EXPECT_EQ(W().DeviceWidth(), 1200);
+    EXPECT_EQ(W().DeviceHeight(), 840);
+    EXPECT_EQ(W().ClientWidth(), 600) << "the form stays 600 x 420";
+    EXPECT_EQ(F().ClientWidth(), 600);
+    EXPECT_SCREEN(W(), OpeningScreen());
+    EXPECT_DEVICE_PIXELS(W(), F());
+
+    // Clicks at device pixels, through every screen to a page.
+    EXPECT_TRUE(ClickAt(300, 200));
+    EXPECT_TRUE(ClickAt(kLineUpX, kLineUpY));
+    EXPECT_TRUE(ClickAt(kBHSViewX, kBHSViewY));
+    EXPECT_TRUE(ClickAt(kPageX, kPageY));
+    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_SCREEN(W(), PageScreen(2));
+    EXPECT_DEVICE_PIXELS(W(), F());
+    // The last device pixel of a logical pixel belongs to it: the release on the second device
+    // column of logical 587 is BBack's inclusive right edge (587 = 513 + 74).
+    W().Press(2 * kBBackX, 2 * kBBackY);
+    W().Release(2 * 587 + 1, 2 * kBBackY + 1);
+    EXPECT_EQ(app::ShowMode, app::smTop);
+    EXPECT_DEVICE_PIXELS(W(), F());
+}
+
+TEST_F(ScaledPlayerTest, FullscreenCentresThePictureOnBlackAndClicksStillLand) {
+    backend.SetScreen({Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080)});
+    backend.SetDisplayOptions({1, false});
+    Start();
+    W().Key(VK_F11);
+    ASSERT_TRUE(W().FullScreen());
+    EXPECT_EQ(W().DeviceWidth(), 1920);
+    EXPECT_EQ(W().DeviceHeight(), 1080);
+    EXPECT_EQ(W().CurrentPlacement(), (Placement{2, {360, 120}, 600, 420}));
+    EXPECT_EQ(W().DevicePixel(359, 500), clBlack);
+    EXPECT_EQ(W().DevicePixel(1560, 500), clBlack);
+    EXPECT_SCREEN(W(), OpeningScreen());
+    EXPECT_DEVICE_PIXELS(W(), F());
+
+    EXPECT_FALSE(Click(100, 100)) << "a click on the black is no click on the picture";
+    EXPECT_TRUE(F().POpen->Visible());
+    EXPECT_TRUE(ClickAt(300, 200));
+    EXPECT_TRUE(ClickAt(kLineUpX, kLineUpY));
+    EXPECT_TRUE(ClickAt(kBHSViewX, kBHSViewY));
+    EXPECT_EQ(app::PageNo, 1);
+    W().Key(VK_RIGHT);
+    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_SCREEN(W(), PageScreen(2));
+    EXPECT_DEVICE_PIXELS(W(), F());
+
+    // Escape leaves fullscreen and does only that; the window is as it was.
+    W().Key(VK_ESCAPE);
+    EXPECT_FALSE(W().FullScreen());
+    EXPECT_EQ(W().Scale(), 1);
+    EXPECT_EQ(W().DeviceWidth(), 600);
+    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_SCREEN(W(), PageScreen(2));
+    W().Key(VK_ESCAPE);
+    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_EQ(app::ShowMode, app::smView);
+
+    // The window manager's own fullscreen request gives the same picture.
+    W().WindowManagerFullScreen(true);
+    EXPECT_EQ(W().CurrentPlacement(), (Placement{2, {360, 120}, 600, 420}));
+    EXPECT_DEVICE_PIXELS(W(), F());
+    W().WindowManagerFullScreen(false);
+    EXPECT_EQ(W().Scale(), 1);
+}

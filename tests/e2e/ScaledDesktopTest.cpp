@@ -1,0 +1,191 @@
+// The real player on today's screens (Xvfb with openbox, driven by xdotool): the scale it
+// chooses, its place, fullscreen, the keyboard, and a high device pixel ratio. Screens are
+// checked by their pixels against the title's own pictures, each logical pixel at every device
+// pixel of its square.
+#include <cstdint>
+
+#include "e2e/Desktop.h"
+#include "support/TitleScreens.h"
+
+using namespace e2e;
+using namespace titlescreens;
+
+namespace {
+
+struct Geometry {
+    int x = -1, y = -1, width = -1, height = -1;   // the client area on the root window
+    int left = 0, right = 0, top = 0, bottom = 0;  // the frame
+};
+
+class ScaledDesktopTest : public DesktopTest {
+protected:
+    void StartPlayer(const std::vector<std::string>& env) {
+        const std::string run = ORV_RUN_DIR;
+        std::vector<std::string> all = {"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy",
+                                        "ORVANTIS_SYSTEM_DIR=" + run + "/System"};
+        all.insert(all.end(), env.begin(), env.end());
+        player_ = Spawn({run + "/orvantis"}, (work_ / "scaled-player.log").string(), -1, "/", all);
+        std::vector<std::string> windows;
+        ASSERT_TRUE(WaitFor([&] { return !(windows = Windows()).empty(); }, 10s)) << "no window titled ORVANTIS";
+        main_ = windows[0];
+        Shell("xdotool windowactivate --sync " + main_);
+    }
+    Geometry Where() {
+        Geometry g;
+        const std::string info = Shell("xwininfo -id " + main_);
+        g.x = InfoValue(info, "Absolute upper-left X:");
+        g.y = InfoValue(info, "Absolute upper-left Y:");
+        g.width = InfoValue(info, "Width:");
+        g.height = InfoValue(info, "Height:");
+        const std::vector<std::string> ext = Words(Shell("xprop -id " + main_ + " _NET_FRAME_EXTENTS | tr -d ,"));
+        if (ext.size() >= 6) {
+            g.left = std::atoi(ext[2].c_str());
+            g.right = std::atoi(ext[3].c_str());
+            g.top = std::atoi(ext[4].c_str());
+            g.bottom = std::atoi(ext[5].c_str());
+        }
+        return g;
+    }
+    // Waits until the client area is width x height (and placed by the window manager).
+    Geometry WaitForSize(int width, int height) {
+        Geometry g;
+        WaitFor(
+            [&] {
+                g = Where();
+                return g.width == width && g.height == height;
+            },
+            5s);
+        return g;
+    }
+    // Waits until the screen shows want at scale with its top-left at (x, y) of the root window;
+    // every device pixel of a logical pixel's square is checked. The last screenshot is kept as
+    // work_/name.png.
+    void ExpectScaled(const std::string& name, const Screen& want, int x, int y, int scale) {
+        std::string first;
+        int bad = -1;
+        WaitFor(
+            [&] {
+                const auto shot = ScreenPixels("root", name);
+                bad = 0;
+                for (int j = 0; j < scale; ++j)
+                    for (int i = 0; i < scale; ++i)
+                        bad += Mismatches([&](int lx, int ly) { return shot(x + lx * scale + i, y + ly * scale + j); },
+                                          want, &first);
+                return bad == 0;
+            },
+            5s);
+        EXPECT_EQ(bad, 0) << name << ": " << first;
+    }
+    void Key(const std::string& keys) {
+        Shell("xdotool key " + keys);
+        std::this_thread::sleep_for(200ms);
+    }
+
+    std::string main_;
+};
+
+class FullHdTest : public ScaledDesktopTest {
+protected:
+    FullHdTest() { screen_ = "1920x1080x24"; }
+};
+
+class HighDpiTest : public ScaledDesktopTest {
+protected:
+    HighDpiTest() { screen_ = "1280x800x24"; }
+};
+
+}  // namespace
+
+TEST_F(FullHdTest, ScaleTwoCentredThenFullscreenKeysAndQuitAnsweredNo) {
+    StartPlayer({});
+    // Scale 2 chosen: a 1200 x 840 client area, the whole window centred and on the screen.
+    const Geometry g = WaitForSize(1200, 840);
+    ASSERT_EQ(g.width, 1200);
+    ASSERT_EQ(g.height, 840);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const Geometry n = Where();
+            const int outerW = n.width + n.left + n.right, outerH = n.height + n.top + n.bottom;
+            return std::abs(2 * (n.x - n.left) + outerW - 1920) <= 2 &&
+                   std::abs(2 * (n.y - n.top) + outerH - 1080) <= 2;
+        },
+        5s));
+    const Geometry windowed = Where();
+    EXPECT_GE(windowed.x - windowed.left, 0);
+    EXPECT_GE(windowed.y - windowed.top, 0) << "the title bar is on the screen";
+    EXPECT_LE(windowed.x + windowed.width + windowed.right, 1920);
+    EXPECT_LE(windowed.y + windowed.height + windowed.bottom, 1080);
+    ExpectScaled("fullhd-1-opening", OpeningScreen(), windowed.x, windowed.y, 2);
+
+    // F11: the picture centred on black at the largest scale that fits, and clicks still land.
+    Key("F11");
+    const Geometry full = WaitForSize(1920, 1080);
+    ASSERT_EQ(full.width, 1920);
+    EXPECT_EQ(full.x, 0);
+    EXPECT_EQ(full.y, 0);
+    ExpectScaled("fullhd-2-fullscreen", OpeningScreen(), 360, 120, 2);
+    const auto shot = ScreenPixels("root", "fullhd-2-fullscreen");
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{0, 0}, {359, 500}, {1560, 500}, {1919, 1079}, {900, 119}, {900, 960}})
+        EXPECT_EQ(shot(x, y), 0u) << "black at " << x << "," << y;
+    Shell("xdotool mousemove 960 520 click 1");  // logical (300, 200): the opening picture
+    Shell("xdotool mousemove 400 160");          // logical (20, 20): the line-up background
+    ExpectScaled("fullhd-3-fullscreen-lineup", LineUpScreen(0), 360, 120, 2);
+
+    // Escape: the window again, where it was.
+    Key("Escape");
+    const Geometry back = WaitForSize(1200, 840);
+    EXPECT_EQ(back.x, windowed.x);
+    EXPECT_EQ(back.y, windowed.y);
+    ExpectScaled("fullhd-4-lineup", LineUpScreen(0), back.x, back.y, 2);
+
+    // Right through the line-up, the top picture and three pages.
+    Key("Right");
+    ExpectScaled("fullhd-5-top", ShowTopScreen(), back.x, back.y, 2);
+    for (int page = 1; page <= 3; ++page) {
+        Key("Right");
+        ExpectScaled("fullhd-6-page-" + std::to_string(page), PageScreen(page), back.x, back.y, 2);
+    }
+
+    // The wheel turned down over the page turns it.
+    Shell("xdotool mousemove " + std::to_string(back.x + 400) + " " + std::to_string(back.y + 400) + " click 5");
+    ExpectScaled("fullhd-7-page-4", PageScreen(4), back.x, back.y, 2);
+
+    // Ctrl+Minus: scale 1 around the same centre; Ctrl+0: back to scale 2 where it was.
+    Key("ctrl+minus");
+    const Geometry small = WaitForSize(600, 420);
+    EXPECT_EQ(small.width, 600);
+    EXPECT_NEAR(small.x + 300, back.x + 600, 1);
+    EXPECT_NEAR(small.y + 210, back.y + 420, 1);
+    ExpectScaled("fullhd-8-scale-1", PageScreen(4), small.x, small.y, 1);
+    Key("ctrl+0");
+    const Geometry again = WaitForSize(1200, 840);
+    EXPECT_EQ(again.x, back.x);
+    EXPECT_EQ(again.y, back.y);
+
+    // Ctrl+Q asks; Return answers No: the player keeps running on the same page.
+    Key("ctrl+q");
+    const std::string dialog = WaitForDialog(main_);
+    ASSERT_FALSE(dialog.empty()) << "no confirmation box";
+    Shell("import -window root " + (work_ / "fullhd-9-quit-box.png").string());
+    Shell("xdotool windowactivate --sync " + dialog + " key Return");
+    EXPECT_TRUE(WaitFor([&] { return Windows().size() == 1; }, 5s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(PlayerRunning());
+    ExpectScaled("fullhd-10-still-page-4", PageScreen(4), back.x, back.y, 2);
+}
+
+TEST_F(HighDpiTest, DevicePixelRatioTwoIsNotScaledTwiceNorBlurred) {
+    // Qt's units are 2 device pixels here; 1280 x 800 device pixels hold scale 1 only.
+    StartPlayer({"QT_SCALE_FACTOR=2"});
+    const Geometry g = WaitForSize(600, 420);
+    ASSERT_EQ(g.width, 600) << "600 logical pixels are 600 device pixels";
+    ASSERT_EQ(g.height, 420);
+    EXPECT_GE(g.y - g.top, 0) << "the title bar is on the screen";
+    EXPECT_LE(g.y + g.height + g.bottom, 800);
+    ExpectScaled("dpr2-1-opening", OpeningScreen(), g.x, g.y, 1);
+    // A click at device pixels lands on the logical pixel shown there.
+    Shell("xdotool mousemove " + std::to_string(g.x + 300) + " " + std::to_string(g.y + 200) + " click 1");
+    Shell("xdotool mousemove " + std::to_string(g.x + 20) + " " + std::to_string(g.y + 20));
+    ExpectScaled("dpr2-2-lineup", LineUpScreen(0), g.x, g.y, 1);
+}

@@ -1,0 +1,273 @@
+// The presentation layer the backends share: the scale chosen for a screen, the zoom and
+// fullscreen keys, the nearest-neighbour copy and the mapping of device pixels back to logical
+// ones.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/backend/Presentation.h"
+#include "platform/graphics/Bitmap.h"
+#include "tests/platform/GraphicsTestUtil.h"
+
+using namespace platform;
+using Command = Presentation::Command;
+
+namespace {
+
+ScreenArea Screen(int w, int h) { return {Rect(0, 0, w, h), Rect(0, 0, w, h)}; }
+// A frame as openbox draws it: a thin border and a title bar.
+constexpr FrameMargins kFrame{1, 23, 1, 4};
+
+Presentation Chosen(DisplayOptions options, const ScreenArea& screen, const FrameMargins& frame) {
+    Presentation p(options);
+    p.SetLogicalSize(600, 420);
+    p.ChooseScale(screen, frame);
+    return p;
+}
+
+}  // namespace
+
+TEST(Presentation, StartScaleIsTheLargestThatFitsTheAvailableAreaWithTheFrame) {
+    struct Case {
+        const char* name;
+        ScreenArea screen;
+        FrameMargins frame;
+        int asked;
+        int want;
+    };
+    const Case cases[] = {
+        {"1920 x 1080", Screen(1920, 1080), kFrame, 0, 2},
+        {"1280 x 800: 840 rows do not fit", Screen(1280, 800), kFrame, 0, 1},
+        {"1024 x 768", Screen(1024, 768), kFrame, 0, 1},
+        {"smaller than the window", Screen(320, 240), kFrame, 0, 1},
+        {"2560 x 1440", Screen(2560, 1440), kFrame, 0, 3},
+        {"3840 x 2160", Screen(3840, 2160), kFrame, 0, 5},
+        {"3840 x 2160, a tall frame", Screen(3840, 2160), {4, 60, 4, 4}, 0, 4},
+        {"exactly 1200 x 840 with no frame", Screen(1200, 840), {}, 0, 2},
+        {"one row short", Screen(1200, 839), {}, 0, 1},
+        {"a panel takes rows", {Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 860)}, kFrame, 0, 1},
+        {"asked 1", Screen(1920, 1080), kFrame, 1, 1},
+        {"asked more than fits", Screen(1920, 1080), kFrame, 3, 2},
+        {"asked on a small screen", Screen(1024, 768), kFrame, 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Presentation p = Chosen({c.asked, false}, c.screen, c.frame);
+        EXPECT_EQ(p.WindowScale(), c.want);
+        EXPECT_EQ(p.WindowWidth(), 600 * c.want);
+        EXPECT_EQ(p.WindowHeight(), 420 * c.want);
+    }
+}
+
+TEST(Presentation, FitScaleLowersTheScaleOnceTheRealFrameIsKnown) {
+    Presentation p = Chosen({}, Screen(3840, 2160), kFrame);
+    ASSERT_EQ(p.WindowScale(), 5);
+    EXPECT_FALSE(p.FitScale(Screen(3840, 2160), kFrame));
+    EXPECT_TRUE(p.FitScale(Screen(3840, 2160), {4, 60, 4, 4}));
+    EXPECT_EQ(p.WindowScale(), 4);
+    // Ctrl+0 no longer goes back beyond what fits.
+    p.Zoom(Command::ZoomOut, Screen(3840, 2160), {4, 60, 4, 4});
+    EXPECT_TRUE(p.Zoom(Command::ZoomReset, Screen(3840, 2160), {4, 60, 4, 4}));
+    EXPECT_EQ(p.WindowScale(), 4);
+}
+
+TEST(Presentation, ZoomKeysStayWithinOneAndWhatFitsAndDoNothingFullscreen) {
+    const ScreenArea screen = Screen(1920, 1080);
+    Presentation p = Chosen({}, screen, kFrame);
+    p.SetDeviceSize(p.WindowWidth(), p.WindowHeight(), false);
+    struct Step {
+        Command command;
+        bool changed;
+        int scale;
+    };
+    const Step steps[] = {
+        {Command::ZoomIn, false, 2},    {Command::ZoomOut, true, 1}, {Command::ZoomOut, false, 1},
+        {Command::ZoomIn, true, 2},     {Command::ZoomOut, true, 1}, {Command::ZoomReset, true, 2},
+        {Command::ZoomReset, false, 2},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(p.Zoom(s.command, screen, kFrame), s.changed);
+        EXPECT_EQ(p.WindowScale(), s.scale);
+    }
+    p.SetDeviceSize(1920, 1080, true);
+    EXPECT_FALSE(p.Zoom(Command::ZoomOut, screen, kFrame));
+    EXPECT_EQ(p.WindowScale(), 2);
+}
+
+TEST(Presentation, KeysThatBelongToThePresentation) {
+    struct Case {
+        unsigned key, shift;
+        bool fullScreen;
+        Command want;
+    };
+    const Case cases[] = {
+        {VK_F11, 0, false, Command::ToggleFullScreen},
+        {VK_F11, 0, true, Command::ToggleFullScreen},
+        {VK_F11, kAlt, false, Command::None},
+        {VK_ESCAPE, 0, true, Command::LeaveFullScreen},
+        {VK_ESCAPE, 0, false, Command::None},  // windowed, Escape is the form's
+        {VK_OEM_PLUS, kCtrl, false, Command::ZoomIn},
+        {VK_OEM_PLUS, kCtrl | kShift, false, Command::ZoomIn},  // Ctrl+Shift+= is Ctrl++ on many layouts
+        {VK_ADD, kCtrl, false, Command::ZoomIn},
+        {VK_OEM_MINUS, kCtrl, false, Command::ZoomOut},
+        {VK_SUBTRACT, kCtrl, false, Command::ZoomOut},
+        {'0', kCtrl, false, Command::ZoomReset},
+        {VK_NUMPAD0, kCtrl, false, Command::ZoomReset},
+        {VK_OEM_PLUS, 0, false, Command::None},
+        {'0', 0, false, Command::None},
+        {'Q', kCtrl, false, Command::None},
+        {VK_RIGHT, 0, true, Command::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + " shift " + std::to_string(c.shift) + (c.fullScreen ? " fullscreen" : ""));
+        Presentation p({});
+        p.SetLogicalSize(600, 420);
+        p.SetDeviceSize(600, 420, c.fullScreen);
+        EXPECT_EQ(p.KeyCommand(c.key, c.shift), c.want);
+    }
+}
+
+TEST(Presentation, FullscreenCentresTheLargestScaleThatFitsOnBlack) {
+    struct Case {
+        int deviceWidth, deviceHeight;
+        bool fullScreen;
+        Placement want;
+    };
+    const Case cases[] = {
+        {1920, 1080, true, {2, {360, 120}, 600, 420}},
+        {1280, 800, true, {1, {340, 190}, 600, 420}},
+        {2560, 1440, true, {3, {380, 90}, 600, 420}},
+        {1200, 840, false, {2, {0, 0}, 600, 420}},
+        // A window the window system made smaller than asked shows a smaller picture.
+        {700, 500, false, {1, {50, 40}, 600, 420}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.deviceWidth) + " x " + std::to_string(c.deviceHeight));
+        Presentation p = Chosen({}, Screen(1920, 1080), kFrame);
+        EXPECT_TRUE(p.SetDeviceSize(c.deviceWidth, c.deviceHeight, c.fullScreen));
+        EXPECT_EQ(p.CurrentPlacement(), c.want);
+        EXPECT_FALSE(p.SetDeviceSize(c.deviceWidth, c.deviceHeight, c.fullScreen)) << "nothing changed";
+    }
+}
+
+TEST(Presentation, EveryDevicePixelOfALogicalPixelMapsBackToIt) {
+    for (int scale : {1, 2, 3, 5}) {
+        for (const TPoint offset : {TPoint{0, 0}, TPoint{360, 120}}) {
+            SCOPED_TRACE("scale " + std::to_string(scale) + " offset " + std::to_string(offset.X));
+            const Placement place{scale, offset, 600, 420};
+            for (int logical : {0, 1, 73, 74, 599}) {
+                const int first = offset.X + logical * scale, last = first + scale - 1;
+                EXPECT_EQ(place.ToLogical(first, offset.Y).X, logical);
+                EXPECT_EQ(place.ToLogical(last, offset.Y).X, logical) << "the last device pixel of " << logical;
+                EXPECT_EQ(place.ToDevice(Bounds(logical, 0, 1, 1)), Rect(first, offset.Y, last + 1, offset.Y + scale));
+            }
+            // Beside the picture: one device pixel left is -1 (not 0), one past the end is 600.
+            EXPECT_EQ(place.ToLogical(offset.X - 1, offset.Y - 1), (TPoint{-1, -1}));
+            EXPECT_EQ(place.ToLogical(offset.X + 600 * scale, offset.Y + 420 * scale), (TPoint{600, 420}));
+            EXPECT_EQ(place.ToLogical(offset.X - scale - 1, offset.Y).X, -2);
+            EXPECT_FALSE(place.ShowsPicture(offset.X - 1, offset.Y));
+            EXPECT_TRUE(place.ShowsPicture(offset.X + 600 * scale - 1, offset.Y + 420 * scale - 1));
+            EXPECT_FALSE(place.ShowsPicture(offset.X + 600 * scale, offset.Y));
+        }
+    }
+    // A device rect covers every logical pixel it touches, clipped to the picture.
+    const Placement place{2, {360, 120}, 600, 420};
+    EXPECT_EQ(place.ToLogical(Rect(361, 121, 364, 122)), Rect(0, 0, 2, 1));
+    EXPECT_EQ(place.ToLogical(Rect(0, 0, 1920, 1080)), Rect(0, 0, 600, 420));
+    EXPECT_EQ(place.ToLogical(Rect(0, 0, 300, 100)), TRect{});
+}
+
+TEST(Presentation, PaintedDevicePixelsRepeatEachLogicalPixelOnBlackWithinTheAreaOnly) {
+    // A bottom-up bitmap seen through its top-down view.
+    auto bitmap = testutil::Make32(3, 2, {0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F, 0x101112});
+    const TBitmap& b = *bitmap;
+    const SurfaceView view{b.ScanLine(0), b.ScanLineStep(), 3, 2};
+    struct Case {
+        const char* name;
+        Placement place;
+        int windowWidth, windowHeight;
+        TRect area;
+    };
+    const Case cases[] = {
+        {"scale 1", {1, {0, 0}, 3, 2}, 3, 2, Rect(0, 0, 3, 2)},
+        {"scale 2 on black", {2, {1, 2}, 3, 2}, 9, 8, Rect(0, 0, 9, 8)},
+        {"scale 2, an area starting inside a square", {2, {1, 2}, 3, 2}, 9, 8, Rect(2, 3, 6, 7)},
+        {"scale 3, wider than the window", {3, {-2, -1}, 3, 2}, 7, 5, Rect(0, 0, 7, 5)},
+        {"scale 5, one device pixel", {5, {0, 0}, 3, 2}, 15, 10, Rect(7, 6, 8, 7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr std::uint32_t kUntouched = 0xDEADBEEF;
+        std::vector<std::uint32_t> window(static_cast<std::size_t>(c.windowWidth * c.windowHeight), kUntouched);
+        PaintWindow(view, c.place, c.area, reinterpret_cast<std::uint8_t*>(window.data()), 4 * c.windowWidth);
+        for (int y = 0; y < c.windowHeight; ++y)
+            for (int x = 0; x < c.windowWidth; ++x) {
+                std::uint32_t want = kUntouched;
+                if (x >= c.area.Left && x < c.area.Right && y >= c.area.Top && y < c.area.Bottom) {
+                    const TPoint l = c.place.ToLogical(x, y);
+                    want = 0xFF000000u | (c.place.ShowsPicture(x, y) ? testutil::Value(b, l.X, l.Y) : 0);
+                }
+                EXPECT_EQ(window[static_cast<std::size_t>(y * c.windowWidth + x)], want) << x << "," << y;
+            }
+    }
+}
+
+TEST(Presentation, APressBesideThePictureDoesNothingButAHeldPressFollowsThePointer) {
+    Presentation p = Chosen({}, Screen(1920, 1080), kFrame);
+    p.SetDeviceSize(1920, 1080, true);  // picture at (360, 120), scale 2
+    using A = MouseAction;
+    const MouseButton L = MouseButton::Left, R = MouseButton::Right;
+    struct Step {
+        A action;
+        MouseButton button;
+        unsigned held;
+        int x, y;
+        bool deliver;
+        A as;
+        int lx, ly;
+    };
+    const Step steps[] = {
+        {A::Down, L, kLeft, 100, 100, false, A::Down, 0, 0},  // on the black
+        {A::Up, L, 0, 400, 400, false, A::Up, 0, 0},          // its release, over the picture
+        {A::Move, L, 0, 361, 121, true, A::Move, 0, 0},
+        {A::Move, L, 0, 359, 121, true, A::Leave, 0, 0},  // off the picture: the form's leave
+        {A::Move, L, 0, 300, 121, false, A::Move, 0, 0},
+        {A::Down, L, kLeft, 1559, 959, true, A::Down, 599, 419},
+        {A::Move, L, kLeft, 1561, 959, true, A::Move, 600, 419},  // held: followed beside the picture
+        {A::Down, R, kLeft | kRight, 1900, 10, true, A::Down, 770, -55},
+        {A::Up, R, kLeft, 1900, 10, true, A::Up, 770, -55},
+        {A::Up, L, 0, 359, 119, true, A::Up, -1, -1},
+        {A::Move, L, 0, 359, 119, false, A::Move, 0, 0},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(i++);
+        const Presentation::Route r = p.Mouse(s.action, s.button, s.held, s.x, s.y);
+        ASSERT_EQ(r.deliver, s.deliver);
+        if (!r.deliver) continue;
+        EXPECT_EQ(r.action, s.as);
+        if (s.as != A::Leave) {
+            EXPECT_EQ((TPoint{r.x, r.y}), (TPoint{s.lx, s.ly}));
+        }
+    }
+    // A release the window never saw ends the hold at the next move without buttons.
+    ASSERT_TRUE(p.Mouse(A::Down, L, kLeft, 400, 400).deliver);
+    EXPECT_FALSE(p.Wheel(400, 400).deliver) << "no wheel while a press is held";
+    EXPECT_FALSE(p.Mouse(A::Move, L, 0, 10, 10).deliver);
+    EXPECT_FALSE(p.Mouse(A::Down, L, kLeft, 10, 10).deliver);
+    const Presentation::Route wheel = p.Wheel(400, 401);
+    EXPECT_TRUE(wheel.deliver);
+    EXPECT_EQ((TPoint{wheel.x, wheel.y}), (TPoint{20, 140}));
+    EXPECT_FALSE(p.Wheel(10, 10).deliver) << "the wheel over the black";
+}
+
+TEST(Presentation, WindowsAreCentredAndKeptOnTheAvailableArea) {
+    const TRect screen = Rect(100, 0, 1380, 800);  // a second screen with a panel on its left
+    EXPECT_EQ(CentreWithin(screen, 602, 447), Bounds(439, 176, 602, 447));
+    EXPECT_EQ(CentreWithin(screen, 1202, 867), Bounds(139, 0, 1202, 867)) << "too tall: the title bar stays on";
+    EXPECT_EQ(KeepWithin(Bounds(1000, 500, 602, 447), screen), Bounds(778, 353, 602, 447));
+    EXPECT_EQ(KeepWithin(Bounds(-50, -20, 602, 447), screen), Bounds(100, 0, 602, 447));
+    EXPECT_EQ(KeepWithin(Bounds(200, 100, 602, 447), screen), Bounds(200, 100, 602, 447));
+}
