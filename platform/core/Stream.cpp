@@ -1,5 +1,9 @@
 #include "platform/core/Stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -159,9 +163,41 @@ std::int64_t TBytesStream::Seek(std::int64_t offset, SeekOrigin origin) {
     return static_cast<std::int64_t>(pos_);
 }
 
+namespace {
+
+[[noreturn]] void CannotRead(const std::string& fileName, const char* reason) {
+    throw EReadError(Format(consts::SFReadErrorEx, fileName.c_str(), reason));
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::string& fileName) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const std::string reason = std::strerror(errno);
+        throw EFOpenError(Format(consts::SFOpenErrorEx, fileName.c_str(), reason.c_str()));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        CannotRead(fileName, S_ISDIR(st.st_mode) ? consts::SIsAFolder : consts::SNotARegularFile);
+    }
+    // Reads of a regular file do not care, but the descriptor is handed on as an ordinary one.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 TFileStream::TFileStream(const std::string& fileName, FileMode mode) : fileName_(fileName) {
-    const char* how = mode == FileMode::OpenRead ? "rb" : mode == FileMode::Create ? "wb" : "r+b";
-    file_ = std::fopen(fileName.c_str(), how);
+    if (mode == FileMode::OpenRead) {
+        const int fd = OpenRegularFile(fileName);
+        file_ = ::fdopen(fd, "rb");
+        if (!file_) {
+            ::close(fd);
+            throw EOutOfResources(consts::SOutOfResources);
+        }
+        return;
+    }
+    file_ = std::fopen(fileName.c_str(), mode == FileMode::Create ? "wb" : "r+b");
     if (!file_) {
         const std::string reason = std::strerror(errno);
         if (mode == FileMode::Create)
@@ -186,20 +222,55 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
     return ftello(file_);
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
-    TFileStream f(fileName, FileMode::OpenRead);
+namespace {
+
+// Closes a descriptor on every path.
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() { ::close(fd_); }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+
+private:
+    int fd_;
+};
+
+// The size the file system gives (0 for some files that do have bytes, so readers check again).
+std::uint64_t SizeOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
+    const int fd = OpenRegularFile(fileName);
+    const FdCloser closer(fd);
+    const std::uint64_t size = SizeOf(fd);
+    if (size > maxBytes) CannotRead(fileName, consts::SFileTooLarge);
     std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(size));
     std::uint8_t chunk[64 * 1024];
     for (;;) {
-        const std::size_t n = f.Read(chunk, sizeof chunk);
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        // The error box shows this text: name the file, as the open error does.
+        if (n < 0) CannotRead(fileName, std::strerror(errno));
+        if (n == 0) break;
+        // Files that grow while read, or whose size the file system does not know.
+        if (static_cast<std::size_t>(n) > maxBytes - out.size()) CannotRead(fileName, consts::SFileTooLarge);
         out.insert(out.end(), chunk, chunk + n);
-        if (n < sizeof chunk) {
-            // The error box shows this text: name the file, as the open error does.
-            if (f.Failed()) throw EReadError(Format(consts::SFReadErrorEx, fileName.c_str(), std::strerror(errno)));
-            break;
-        }
     }
     return out;
+}
+
+void CheckPresentFileReadable(const std::string& fileName) {
+    struct stat st {};
+    if (::lstat(fileName.c_str(), &st) != 0) return;  // nothing there: the caller's missing file
+    const int fd = OpenRegularFile(fileName);
+    const FdCloser closer(fd);
+    if (SizeOf(fd) > kMaxFileBytes) CannotRead(fileName, consts::SFileTooLarge);
 }
 
 }  // namespace platform

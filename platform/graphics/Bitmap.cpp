@@ -17,7 +17,9 @@ namespace platform {
 // ---- TGraphic ----
 
 void TGraphic::LoadFromFile(const std::string& fileName) {
-    TFileStream stream(fileName, FileMode::OpenRead);
+    // Read whole first: only a regular file within the size cap is read at all.
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(fileName);
+    TBytesStream stream(bytes);
     LoadFromStream(stream);
 }
 

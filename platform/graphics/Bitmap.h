@@ -24,6 +24,7 @@ public:
     // Reads / writes the graphic's own stream form (a BMP file for a bitmap).
     virtual void LoadFromStream(TStream& stream) = 0;
     virtual void SaveToStream(TStream& stream) = 0;
+    // Reads the file whole (ReadWholeFile: a regular file within kMaxFileBytes), then its stream form.
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
     // Draws the graphic into rect of canvas (scaled when the sizes differ).
