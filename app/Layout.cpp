@@ -6,7 +6,10 @@
 #include "app/Startup.h"
 #include "controls/ImgPnl.h"
 #include "gif/GIFImage.h"
+#include "platform/core/Consts.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/services/Folders.h"
@@ -40,8 +43,12 @@ std::string DataFile(const std::string& FileName) { return ResolveCaseInsensitiv
 
 void LoadGif(const std::string& FileName, TPicture* Picture) {
     gif::TGIFImage* buffer = FrmMain->BufGif;
+    const std::string path = DataFile(FileName);
+    // The component takes a name with no file behind it (a folder, a dangling link) for a missing
+    // file; here that is a title file that cannot be read, and the error box names it.
+    CheckPresentFileReadable(path);
     // A missing or broken file leaves the buffer's last image (or none): no report by design.
-    buffer->LoadFromFile(DataFile(FileName));
+    buffer->LoadFromFile(path);
     // Assigning none empties the bitmap; otherwise the target shares the still image's pixels.
     Picture->Bitmap()->Assign(buffer->GetStillBitmap());
 }

@@ -14,8 +14,9 @@ void LayoutControls();
 
 // Puts the first frame of a GIF file into Picture as a bitmap, through FrmMain's BufGif. A
 // missing file or data that is no loadable GIF passes silently: Picture then gets the buffer's
-// last good image, or an empty 0 x 0 bitmap. A file that exists but cannot be opened or read
-// raises the toolkit's file error before Picture is touched.
+// last good image, or an empty 0 x 0 bitmap. Anything else at the name that cannot be opened or
+// read (no regular file, a dangling link, over the size cap) raises the toolkit's file error,
+// naming the file, before Picture is touched.
 void LoadGif(const std::string& FileName, platform::TPicture* Picture);
 
 // Puts a JPEG file into Picture as a JPEG image (header read now, pixels on first draw). A file

@@ -23,7 +23,8 @@ public:
 };
 
 // Loads the wave file and opens an output device for it. Raises EMCIDeviceError when the file
-// is missing, unreadable, not wave audio, larger than kMaxWaveFileBytes, or no device can be had.
+// is missing, no regular file, unreadable, not wave audio, larger than kMaxWaveFileBytes, or no
+// device can be had.
 std::unique_ptr<WaveOut> OpenWaveOut(const std::string& fileName);
 inline constexpr std::size_t kMaxWaveFileBytes = std::size_t{64} << 20;
 

@@ -1,11 +1,13 @@
 #include "platform/services/IniFile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
+#include "platform/core/Exceptions.h"
+#include "platform/core/Stream.h"
 #include "platform/services/Folders.h"
 
 namespace platform {
@@ -43,13 +45,13 @@ private:
     int fd_;
 };
 
+// -1 when there is no regular file to read: a FIFO would block the open, a device never end.
 int OpenForReading(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        const std::string other = ResolveCaseInsensitive(path);
-        if (other != path) fd = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
+    try {
+        return OpenRegularFile(ResolveCaseInsensitive(path));
+    } catch (const Exception&) {
+        return -1;
     }
-    return fd;
 }
 
 constexpr std::size_t kReadFailed = static_cast<std::size_t>(-1);

@@ -16,9 +16,10 @@ namespace platform {
 // - a trimmed value enclosed in one pair of matching double or single quotes loses that pair
 //   (the blanks inside stay); it is then returned with at most kMaxValueBytes bytes.
 // Each read opens the file afresh, so edits between reads take effect. A missing or unreadable
-// file, section or key gives the default text; nothing is an error. A name without a folder is
-// looked for in the current directory. A missing file is also looked up ignoring case in its
-// folder, as titles come from media with case-insensitive names.
+// file, section or key gives the default text; nothing is an error. Only a regular file is read
+// (OpenRegularFile): a FIFO, a folder or a device at the name is a missing file. A name without
+// a folder is looked for in the current directory. A missing file is also looked up ignoring
+// case in its folder, as titles come from media with case-insensitive names.
 class TIniFile {
 public:
     static constexpr std::size_t kMaxValueBytes = 1023;

@@ -4,13 +4,13 @@
 
 #include <atomic>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 #include "platform/backend/WaveOut.h"
 #include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/core/Stream.h"
 
 namespace platform {
 
@@ -39,23 +39,31 @@ void QuietAlsa() {
     (void)done;
 }
 
+// The sound file's bytes, read by the platform's rule for title files (a regular file within
+// the cap: nothing blocks on a FIFO or reads a device for ever); any failure is a device error.
+std::vector<std::uint8_t> ReadSound(const std::string& fileName) {
+    try {
+        return ReadWholeFile(fileName, kMaxWaveFileBytes);
+    } catch (const Exception& e) {
+        DeviceError(e.Message());
+    }
+}
+
 // Device buffer in frames: 5 to 12 ms, so a click starts well within the 30 ms a press allows.
 Uint16 BufferFrames(int freq) { return freq <= 48000 ? 256 : 512; }
 
 class SdlWaveOut final : public WaveOut {
 public:
     explicit SdlWaveOut(const std::string& fileName) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(fileName, ec);
-        if (ec) DeviceError("cannot open \"" + fileName + "\": " + ec.message());
-        if (size > kMaxWaveFileBytes) DeviceError("\"" + fileName + "\" is too large for a wave sound");
+        const std::vector<std::uint8_t> file = ReadSound(fileName);
         // Audio brings up SDL's event loop, which would catch SIGINT and SIGTERM and turn them
         // into quit events no one reads: the program could no longer be stopped by a signal.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         QuietAlsa();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) DeviceError(SDL_GetError());
         SDL_AudioSpec wave{};
-        if (!SDL_LoadWAV(fileName.c_str(), &wave, &data_, &length_)) {
+        SDL_RWops* bytes = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+        if (!bytes || !SDL_LoadWAV_RW(bytes, 1, &wave, &data_, &length_)) {
             const std::string why = SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             DeviceError(why);
