@@ -2,8 +2,11 @@
 
 #include <cassert>
 #include <map>
+#include <new>
+#include <stdexcept>
 
 #include "platform/core/AppHooks.h"
+#include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streaming.h"
 #include "platform/graphics/Bitmap.h"
@@ -541,6 +544,12 @@ void TApplication::HandleError(TObject* /*sender*/, std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
         } catch (const EAbort&) {
+        } catch (const std::bad_alloc&) {
+            // The user gets the toolkit's text, not the name of a library's exception class.
+            MessageBox(consts::SOutOfResources, title_, MB_OK | MB_ICONERROR);
+        } catch (const std::length_error&) {
+            // A size past what a container can hold: memory asked for that no system has.
+            MessageBox(consts::SOutOfResources, title_, MB_OK | MB_ICONERROR);
         } catch (const std::exception& e) {
             ShowException(e);
         } catch (...) {

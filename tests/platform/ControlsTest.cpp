@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,7 @@ TEST_F(ControlsTest, FailureInAHandlerShowsAnErrorBoxAndInputGoesOn) {
     int ups = 0;
     p->OnMouseDown = TMouseEvent([](TObject*, TMouseButton b, TShiftState, int, int) {
         if (b == mbLeft) throw EInvalidOperation("broken");
+        if (b == mbMiddle) throw std::bad_alloc();
         Abort();
     });
     p->OnMouseUp = TMouseEvent([&](TObject*, TMouseButton, TShiftState, int, int) { ++ups; });
@@ -277,6 +280,13 @@ TEST_F(ControlsTest, FailureInAHandlerShowsAnErrorBoxAndInputGoesOn) {
     app->ProcessMessages();
     ASSERT_EQ(backend.AskedBoxes().size(), 2u);
     EXPECT_EQ(backend.AskedBoxes()[1].text, "posted");
+    // Running out of memory says so in the toolkit's words, never with a library's class name.
+    window->Click(15, 15, MouseButton::Middle);
+    backend.Post([] { (void)std::vector<std::uint64_t>(std::vector<std::uint64_t>().max_size() + 1); });
+    app->ProcessMessages();
+    ASSERT_EQ(backend.AskedBoxes().size(), 4u);
+    EXPECT_EQ(backend.AskedBoxes()[2].text, "Out of system resources");
+    EXPECT_EQ(backend.AskedBoxes()[3].text, "Out of system resources");
 }
 
 TEST_F(ControlsTest, RepaintIsOnScreenBeforeItReturns) {
