@@ -12,6 +12,7 @@
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/graphics/Picture.h"
 #include "platform/services/Folders.h"
 
 namespace app {

@@ -1,9 +1,5 @@
 #include "platform/core/Stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +8,7 @@
 #include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/core/System.h"
 
 namespace platform {
 
@@ -171,30 +168,21 @@ namespace {
 
 }  // namespace
 
-int OpenRegularFile(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const std::string reason = std::strerror(errno);
-        throw EFOpenError(Format(consts::SFOpenErrorEx, fileName.c_str(), reason.c_str()));
+void OpenRegularFile(sys::FileReader& file, const std::string& fileName) {
+    if (file.Open(fileName)) return;
+    switch (file.Refused()) {
+        case sys::FileReader::Refusal::Folder: CannotRead(fileName, consts::SIsAFolder);
+        case sys::FileReader::Refusal::NotRegular: CannotRead(fileName, consts::SNotARegularFile);
+        default: throw EFOpenError(Format(consts::SFOpenErrorEx, fileName.c_str(), file.Reason().c_str()));
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        CannotRead(fileName, S_ISDIR(st.st_mode) ? consts::SIsAFolder : consts::SNotARegularFile);
-    }
-    // Reads of a regular file do not care, but the descriptor is handed on as an ordinary one.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
 }
 
 TFileStream::TFileStream(const std::string& fileName, FileMode mode) : fileName_(fileName) {
     if (mode == FileMode::OpenRead) {
-        const int fd = OpenRegularFile(fileName);
-        file_ = ::fdopen(fd, "rb");
-        if (!file_) {
-            ::close(fd);
-            throw EOutOfResources(consts::SOutOfResources);
-        }
+        sys::FileReader file;
+        OpenRegularFile(file, fileName);
+        file_ = file.ReleaseToStream();
+        if (!file_) throw EOutOfResources(consts::SOutOfResources);
         return;
     }
     file_ = std::fopen(fileName.c_str(), mode == FileMode::Create ? "wb" : "r+b");
@@ -222,41 +210,17 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
     return ftello(file_);
 }
 
-namespace {
-
-// Closes a descriptor on every path.
-class FdCloser {
-public:
-    explicit FdCloser(int fd) : fd_(fd) {}
-    ~FdCloser() { ::close(fd_); }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-
-private:
-    int fd_;
-};
-
-// The size the file system gives (0 for some files that do have bytes, so readers check again).
-std::uint64_t SizeOf(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
-    const int fd = OpenRegularFile(fileName);
-    const FdCloser closer(fd);
-    const std::uint64_t size = SizeOf(fd);
-    if (size > maxBytes) CannotRead(fileName, consts::SFileTooLarge);
+    sys::FileReader file;
+    OpenRegularFile(file, fileName);
+    if (file.Size() > maxBytes) CannotRead(fileName, consts::SFileTooLarge);
     std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(size));
+    out.reserve(static_cast<std::size_t>(file.Size()));
     std::uint8_t chunk[64 * 1024];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
+        const std::ptrdiff_t n = file.Read(chunk, sizeof chunk);
         // The error box shows this text: name the file, as the open error does.
-        if (n < 0) CannotRead(fileName, std::strerror(errno));
+        if (n < 0) CannotRead(fileName, file.Reason().c_str());
         if (n == 0) break;
         // Files that grow while read, or whose size the file system does not know.
         if (static_cast<std::size_t>(n) > maxBytes - out.size()) CannotRead(fileName, consts::SFileTooLarge);
@@ -266,11 +230,10 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName, std::size_t
 }
 
 void CheckPresentFileReadable(const std::string& fileName) {
-    struct stat st {};
-    if (::lstat(fileName.c_str(), &st) != 0) return;  // nothing there: the caller's missing file
-    const int fd = OpenRegularFile(fileName);
-    const FdCloser closer(fd);
-    if (SizeOf(fd) > kMaxFileBytes) CannotRead(fileName, consts::SFileTooLarge);
+    if (!sys::SomethingAt(fileName)) return;  // nothing there: the caller's missing file
+    sys::FileReader file;
+    OpenRegularFile(file, fileName);
+    if (file.Size() > kMaxFileBytes) CannotRead(fileName, consts::SFileTooLarge);
 }
 
 }  // namespace platform

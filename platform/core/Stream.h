@@ -8,6 +8,10 @@
 
 namespace platform {
 
+namespace sys {
+class FileReader;
+}
+
 enum class SeekOrigin { Begin, Current, End };
 
 // A byte stream. Read may return fewer bytes than asked (end of data); ReadBuffer may not.
@@ -104,11 +108,11 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-// Opens fileName for reading when it leads (through any links) to a regular file, and returns
-// the descriptor, which the caller closes. The open never blocks: a FIFO is refused like a
-// folder, a device or a socket, not waited on. EFOpenError when it cannot be opened (missing,
-// dangling or looping link, no permission), EReadError when it is no regular file; both name it.
-int OpenRegularFile(const std::string& fileName);
+// Opens fileName in file when it leads (through any links) to a regular file. The open never
+// blocks: a FIFO is refused like a folder, a device or a socket, not waited on. EFOpenError when
+// it cannot be opened (missing, dangling or looping link, no permission), EReadError when it is
+// no regular file; both name it.
+void OpenRegularFile(sys::FileReader& file, const std::string& fileName);
 
 // Largest file read whole into memory. A title's largest picture is well under 1 MB; the rest is
 // headroom, and it keeps a huge or endless file from exhausting memory.
