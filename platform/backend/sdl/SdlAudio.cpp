@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/backend/WaveFile.h"
 #include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
-#include "platform/core/Stream.h"
 
 namespace platform::sdl {
 
@@ -40,23 +40,15 @@ void QuietAlsa() {
     (void)done;
 }
 
-// The sound file's bytes, read by the platform's rule for title files (a regular file within
-// the cap: nothing blocks on a FIFO or reads a device for ever); any failure is a device error.
-std::vector<std::uint8_t> ReadSound(const std::string& fileName) {
-    try {
-        return ReadWholeFile(fileName, kMaxWaveFileBytes);
-    } catch (const Exception& e) {
-        DeviceError(e.Message());
-    }
-}
-
 // Device buffer in frames: 5 to 12 ms, so a click starts well within the 30 ms a press allows.
 Uint16 BufferFrames(int freq) { return freq <= 48000 ? 256 : 512; }
 
 class SdlWaveOut final : public WaveOut {
 public:
     explicit SdlWaveOut(const std::string& fileName) {
-        const std::vector<std::uint8_t> file = ReadSound(fileName);
+        // Read and checked by our own rules first: only a regular file, a format a device plays,
+        // and chunk sizes no larger than the file (SDL would reserve what a chunk declares).
+        const std::vector<std::uint8_t> file = ReadWave(fileName);
         // Audio brings up SDL's event loop, which would catch SIGINT and SIGTERM and turn them
         // into quit events no one reads: the program could no longer be stopped by a signal.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
