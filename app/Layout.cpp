@@ -1,6 +1,7 @@
 #include "app/Layout.h"
 
 #include <memory>
+#include <new>
 
 #include "app/Main.h"
 #include "app/Startup.h"
@@ -55,8 +56,23 @@ void LoadGif(const std::string& FileName, TPicture* Picture) {
 }
 
 void LoadJpeg(const std::string& FileName, TPicture* Picture) {
+    const std::string path = DataFile(FileName);
     auto jpeg = std::make_unique<TJPEGImage>();  // released on every path
-    jpeg->LoadFromFile(DataFile(FileName));
+    // Decoded here, not on the first drawing: a page that fails, fails before the picture or the
+    // screen flow has changed, as one that cannot be opened does, and the message names it.
+    try {
+        jpeg->LoadFromFile(path);
+        jpeg->Bitmap();
+    } catch (const EFileStreamError&) {
+        throw;  // cannot be opened: the message names the file already
+    } catch (const EReadError&) {
+        throw;  // no regular file, over the size cap, a failed read: named already
+    } catch (const Exception& e) {
+        throw EReadError(Format(consts::SFReadErrorEx, path.c_str(), e.Message().c_str()));
+    } catch (const std::bad_alloc&) {
+        throw EReadError(Format(consts::SFReadErrorEx, path.c_str(), consts::SOutOfResources));
+    }
+    // The picture's copy shares the decoded pixels: drawing the page is a plain copy.
     Picture->Assign(jpeg.get());
 }
 

@@ -1,4 +1,4 @@
-// Every kind of title file (screen picture, INI, click sound) with something at its name
+// Every kind of title file (screen picture, page, INI, click sound) with something at its name
 // that is no readable file: the player gives the message or the silence a file that cannot be
 // read gets, never waits or runs out of memory, and goes on.
 #include "tests/app/PlayerFixture.h"
@@ -52,17 +52,6 @@ protected:
         W().Press(x, y);
         W().Release(x, y);
     }
-    // The next program start begins as a program does.
-    void Stop() {
-        application.reset();
-        app::FrmMain = nullptr;
-        app::ShowMode = app::smTop;
-        app::LineUpState = app::lsNormal;
-        app::LineUpPressed = false;
-        app::PageNo = 0;
-        app::PageCount = 0;
-    }
-    std::string LastBox() const { return backend.AskedBoxes().empty() ? "" : backend.AskedBoxes().back().text; }
 };
 
 }  // namespace
@@ -88,6 +77,31 @@ TEST_F(OddTitleFilesTest, AScreenPictureGivesTheBoxNamingItUnlessItIsMerelyNoGif
             PlainClick(kLineUpX, kLineUpY);
             EXPECT_FALSE(F().PLineUp->Visible());
         }
+        Stop();
+    }
+}
+
+TEST_F(OddTitleFilesTest, APageGivesTheBoxNamingItAndTheShowStaysWhereItWas) {
+    for (const Odd& odd : Odds()) {
+        SCOPED_TRACE(odd.what);
+        const std::size_t before = Boxes();
+        Start();
+        ToShowTop();
+        PlainClick(kBHSViewX, kBHSViewY);  // page 1
+        const Put put(odd, Data("HS002.JDT"), kRun / "Data" / "HS002.JDT");
+        PlainClick(kPageX, kPageY);
+        EXPECT_FALSE(put.Blocked()) << "waited on the FIFO";
+        ASSERT_EQ(Boxes(), before + 1);
+        EXPECT_NE(LastBox().find(Data("HS002.JDT").string()), std::string::npos) << LastBox();
+        EXPECT_EQ(app::PageNo, 1);
+        EXPECT_TRUE(F().HSView->Visible());
+        EXPECT_FALSE(F().HSView->Busy());
+        // The player goes on: back to the top picture and into the pages again.
+        PlainClick(kBBackX, kBBackY);
+        EXPECT_EQ(app::PageNo, 0);
+        PlainClick(kBHSViewX, kBHSViewY);
+        EXPECT_EQ(app::PageNo, 1);
+        EXPECT_EQ(Boxes(), before + 1);
         Stop();
     }
 }
