@@ -30,9 +30,9 @@ constexpr std::size_t kMaxText = 5 * TIniFile::kReadBlockBytes;
 // Enough names to mix sections and keys without making each input slow.
 constexpr std::size_t kMaxNames = 4;
 
-std::string path;
+std::string filePath;
 
-void RemoveFile() { ::unlink(path.c_str()); }
+void RemoveFile() { ::unlink(filePath.c_str()); }
 
 std::string Padding(std::size_t n) {
     std::string s;
@@ -91,7 +91,7 @@ std::string SwapCase(std::string s) {
 }
 
 void WriteFile(const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) std::abort();
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A memory file system where there is one: the file is rewritten for every input.
     const std::filesystem::path dir =
         ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path();
-    path = (dir / ("orv-fuzz-ini-" + std::to_string(::getpid()) + ".ini")).string();
+    filePath = (dir / ("orv-fuzz-ini-" + std::to_string(::getpid()) + ".ini")).string();
     std::atexit(RemoveFile);
     return 0;
 }
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!sections.empty()) sections.push_back(SwapCase(sections.front()));
     if (!keys.empty()) keys.push_back(SwapCase(keys.back()));
     sections.push_back("");
-    const TIniFile ini(path);
+    const TIniFile ini(filePath);
     for (const std::string& section : sections) {
         for (const std::string& key : keys) {
             const std::string got = ini.ReadString(section, key, "\x01");

@@ -12,7 +12,7 @@ cmake --build --preset fuzz -j2 --target "fuzz_$name"
 exe=build/fuzz/fuzz/fuzz_$name
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/seeds" "$work/kept" "$work/empty"
+mkdir "$work/kept" "$work/empty"
 # The seeds' coverage first, so that only what goes beyond them is kept.
 seeds=fuzz/seeds/$name
 [ -d "$seeds" ] || seeds=$work/empty
