@@ -18,9 +18,14 @@ seeds=fuzz/seeds/$name
 [ -d "$seeds" ] || seeds=$work/empty
 "$exe" -merge=1 "$work/kept" "$seeds" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 ls "$work/kept" >"$work/seednames"
-mkdir -p "fuzz/corpus/$name" "build/fuzz-corpus/$name"
-"$exe" -merge=1 "$work/kept" "fuzz/corpus/$name" "build/fuzz-corpus/$name" >"$work/log" 2>&1 ||
-  { cat "$work/log"; exit 1; }
+# Inputs over 16 KiB stay out (the GIF loader's run starts from whole real-world files): the
+# kept corpus stays small enough for the repository.
+mkdir -p "fuzz/corpus/$name" "build/fuzz-corpus/$name" "$work/found"
+find "fuzz/corpus/$name" "build/fuzz-corpus/$name" -type f -size -16k -exec cp -n {} "$work/found"/ \;
+"$exe" -merge=1 "$work/kept" "$work/found" >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
+# libFuzzer names inputs by their SHA-1: drop the seeds, and files the tests already hold
+# (the real-world GIFs, with their licences, stay in tests/data only).
+find tests/data -type f -exec sha1sum {} + | cut -d' ' -f1 >>"$work/seednames"
 while read -r f; do rm -f "$work/kept/$f"; done <"$work/seednames"
 rm -rf "fuzz/corpus/$name"
 mkdir "fuzz/corpus/$name"
