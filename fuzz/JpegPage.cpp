@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Saving gives back the bytes loaded.
     TMemoryStream saved;
     jpeg.SaveToStream(saved);
-    if (saved.Size() != static_cast<std::int64_t>(size)) __builtin_trap();
+    if (saved.Size() != static_cast<std::int64_t>(size) || (size && std::memcmp(saved.Memory(), data, size) != 0))
+        __builtin_trap();
 
     try {
         // Whole and unscaled inside a 32-bit surface, as a page is painted: one pixel of margin
