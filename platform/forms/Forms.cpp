@@ -4,6 +4,7 @@
 #include <map>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/core/AppHooks.h"
 #include "platform/core/Consts.h"
@@ -119,7 +120,12 @@ TBitmap* TForm::DrawingSurface() {
 
 void TForm::FinishDrawing(const TRect& rect, const TWinControl* window) {
     RenderRect(rect, window);
+    PresentPainted(rect);
+}
+
+void TForm::PresentPainted(const TRect& rect) {
     Present(rect);
+    if (paintFailure_) std::rethrow_exception(std::exchange(paintFailure_, nullptr));
 }
 
 void TForm::ApplyWindowStyle() {
@@ -284,7 +290,7 @@ void TForm::UpdateNow() {
     const TRect r = dirty_;
     dirty_ = {};
     RenderRect(r, nullptr);
-    Present(r);
+    PresentPainted(r);
 }
 
 void TForm::RenderRect(const TRect& rect, const TWinControl* above) {
@@ -319,8 +325,14 @@ void TForm::PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceCo
         dc.Origin = origin;
         dc.HasClip = true;
         dc.Clip = clip;
-        control.EraseBackground(&dc);
-        control.PaintHandler(&dc);
+        // A control that fails to paint does not keep the others from the screen: the rest is
+        // painted and shown, then the first failure goes on (PresentPainted).
+        try {
+            control.EraseBackground(&dc);
+            control.PaintHandler(&dc);
+        } catch (...) {
+            if (!paintFailure_) paintFailure_ = std::current_exception();
+        }
     }
     if (&control == above) active = true;
     const std::vector<TControl*> children = control.controls_;

@@ -290,6 +290,46 @@ TEST_F(ControlsTest, FailureInAHandlerShowsAnErrorBoxAndInputGoesOn) {
     EXPECT_EQ(backend.AskedBoxes()[3].text, "Out of system resources");
 }
 
+namespace {
+
+// A panel whose painting fails while broken is set.
+class TBrokenPanel : public TPanel {
+public:
+    using TPanel::TPanel;
+    bool broken = false;
+    void Paint() override {
+        if (broken) throw EOutOfResources("cannot paint");
+        TPanel::Paint();
+    }
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, AControlThatFailsToPaintKeepsNoOtherFromTheScreen) {
+    TPanel* before = NewPanel(form, 10, 10, 20, 20, kRed);
+    auto* broken = TComponent::Make<TBrokenPanel>(*form);
+    broken->SetBevelOuter(bvNone);
+    broken->SetBounds(40, 10, 20, 20);
+    broken->SetParent(form);
+    TPanel* after = NewPanel(form, 70, 10, 20, 20, kGreen);
+    backend.ProcessMessages();
+    ASSERT_EQ(window->Pixel(75, 15), kGreen);
+    broken->broken = true;
+    before->SetColor(kBlue);
+    after->SetColor(kBlue);
+    broken->Invalidate();
+    backend.ProcessMessages();
+    ASSERT_EQ(backend.AskedBoxes().size(), 1u);
+    EXPECT_EQ(backend.AskedBoxes()[0].text, "cannot paint");
+    EXPECT_EQ(window->Pixel(15, 15), kBlue) << "painted before the failure, and shown";
+    EXPECT_EQ(window->Pixel(75, 15), kBlue) << "painted after the failure, and shown";
+    // The failure is raised once, not at every paint after it.
+    broken->broken = false;
+    broken->Invalidate();
+    backend.ProcessMessages();
+    EXPECT_EQ(backend.AskedBoxes().size(), 1u);
+}
+
 TEST_F(ControlsTest, RepaintIsOnScreenBeforeItReturns) {
     TPanel* p = NewPanel(form, 10, 10, 20, 20, kRed);
     backend.ProcessMessages();
