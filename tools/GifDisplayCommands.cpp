@@ -3,10 +3,12 @@
 #include <vector>
 
 #include "gif/GIFImage.h"
+#include "gif/GifComposer.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/qt/QtBackend.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
+#include "tools/GifFile.h"
 #include "tools/Tool.h"
 
 namespace tools {
@@ -29,9 +31,9 @@ std::string StepName(const std::string& prefix, int step, const char* suffix) {
     return prefix + number + suffix;
 }
 
-void SaveScreen(gif::TGIFImage& g, const std::string& prefix, int step) {
-    g.ScreenBuffer()->SaveToFile(StepName(prefix, step, ".bmp"));
-    if (g.ScreenMask()) g.ScreenMask()->SaveToFile(StepName(prefix, step, "-mask.bmp"));
+void SaveScreen(gif::GifComposer& composer, const std::string& prefix, int step) {
+    composer.ScreenBuffer()->SaveToFile(StepName(prefix, step, ".bmp"));
+    if (composer.ScreenMask()) composer.ScreenMask()->SaveToFile(StepName(prefix, step, "-mask.bmp"));
 }
 
 // The composed screen after the load and after each animation step (dispose the frame drawn
@@ -40,22 +42,28 @@ int GifCompose(const std::vector<std::string>& args) {
     const char* usage = "gif-compose FILE STEPS OUTPREFIX";
     int steps = 0;
     if (args.size() != 3 || !ParseInt(args[1], steps) || steps < 0) return UsageError(usage);
-    gif::TGIFImage g(nullptr);
-    if (!g.LoadFromFile(args[0])) {
+    GifFile gif;
+    ReadGifFile(args[0], gif);
+    if (!gif.Loaded()) {
         std::fprintf(stderr, "orvantis-tool gif-compose: %s does not load (LastError %d)\n", args[0].c_str(),
-                     g.LastError());
+                     gif.lastError);
         return 1;
     }
-    SaveScreen(g, args[2], 0);
+    gif::GifComposer composer;
+    composer.Start(gif.image);
+    composer.DrawFrame(1);
+    SaveScreen(composer, args[2], 0);
+    const int frames = gif.image.frameCount;
+    int shown = 1;
     for (int step = 1; step <= steps; ++step) {
-        const int next = g.CurrentFrame() % g.FrameCount() + 1;
-        if (next != g.CurrentFrame()) {
-            g.SetCurrentFrame(next);  // disposes the current frame, draws the next
-        } else {
-            g.DisposeFrame(next);
-            g.DrawFrame();
+        // A picture without frames stays as loaded.
+        if (frames > 0) {
+            const int next = shown % frames + 1;
+            composer.DisposeFrame(shown);
+            composer.DrawFrame(next);
+            shown = next;
         }
-        SaveScreen(g, args[2], step);
+        SaveScreen(composer, args[2], step);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // The composition of real animations against an independent reference: giflib decodes the
 // frames, a few lines below compose them pixel by pixel, and every step must match the
-// control's ScreenBuffer and ScreenMask exactly.
+// composer's screen and mask exactly.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "DisplayFixtures.h"
-#include "gif/GIFImage.h"
+#include "GifFixtures.h"
+#include "gif/GifComposer.h"
+#include "gif/GifReader.h"
 #include "platform/graphics/Bitmap.h"
 #include "support/Corpus.h"
 #include "support/GiflibMemory.h"
@@ -87,10 +88,10 @@ struct Reference {
     }
 };
 
-// The first difference between the control's screen and the reference, or "".
-std::string Compare(gif::TGIFImage& g, Reference& ref) {
-    platform::TBitmap& buffer = *g.ScreenBuffer();
-    platform::TBitmap* mask = g.ScreenMask();
+// The first difference between the composer's screen and the reference, or "".
+std::string Compare(gif::GifComposer& composer, Reference& ref) {
+    platform::TBitmap& buffer = *composer.ScreenBuffer();
+    platform::TBitmap* mask = composer.ScreenMask();
     for (int y = 0; y < ref.height; ++y) {
         const std::uint8_t* row = buffer.ScanLine(y);
         const std::uint8_t* bits = mask ? mask->ScanLine(y) : nullptr;
@@ -110,7 +111,7 @@ std::string Compare(gif::TGIFImage& g, Reference& ref) {
 
 std::vector<std::string> AnimatedCorpusFiles() { return GifCorpusFiles(); }
 
-TEST(TGIFImageCorpus, AnimationsComposeAsAnIndependentReferenceDoes) {
+TEST(GifComposerCorpus, AnimationsComposeAsAnIndependentReferenceDoes) {
     int compared = 0;
     for (const std::string& path : AnimatedCorpusFiles()) {
         std::ifstream in(path, std::ios::binary);
@@ -128,14 +129,14 @@ TEST(TGIFImageCorpus, AnimationsComposeAsAnIndependentReferenceDoes) {
         } close{gif};
         if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 2 || gif->ImageCount > 256) continue;
 
-        gif::TGIFImage g(nullptr);
-        if (!displaytest::Load(g, data) || g.FrameCount() != gif->ImageCount) continue;
+        giftest::Composed g;
+        if (!g.Load(data) || g.image.frameCount != gif->ImageCount) continue;
         // Frame 1 opaque: the whole picture is painted without its mask.
-        if (g.Frames(1)->Transparent || g.Version() != gif::gvGIF89a) continue;
+        if (g.image.Frame(1)->Transparent || g.image.version != gif::gvGIF89a) continue;
         Reference ref;
         ref.gif = gif;
-        ref.width = g.ScreenWidth();
-        ref.height = g.ScreenHeight();
+        ref.width = g.image.screenWidth;
+        ref.height = g.image.screenHeight;
         if (static_cast<long long>(ref.width) * ref.height > 1000000 || !ref.IndicesInTables()) continue;
         bool fits = true;
         for (int i = 0; i < gif->ImageCount; ++i) {
@@ -148,7 +149,7 @@ TEST(TGIFImageCorpus, AnimationsComposeAsAnIndependentReferenceDoes) {
         ref.screen.assign(static_cast<std::size_t>(ref.width) * static_cast<std::size_t>(ref.height), kClear);
         ref.saved.resize(static_cast<std::size_t>(gif->ImageCount));
         ref.Draw(0);
-        ASSERT_EQ(Compare(g, ref), "") << "after the load";
+        ASSERT_EQ(Compare(g.composer, ref), "") << "after the load";
         const int steps = std::min(2 * gif->ImageCount + 1, 80);
         int shown = 0;
         for (int step = 1; step <= steps; ++step) {
@@ -156,8 +157,8 @@ TEST(TGIFImageCorpus, AnimationsComposeAsAnIndependentReferenceDoes) {
             ref.Dispose(shown);
             ref.Draw(next);
             shown = next;
-            displaytest::Step(g);
-            ASSERT_EQ(Compare(g, ref), "") << "after step " << step;
+            g.Step();
+            ASSERT_EQ(Compare(g.composer, ref), "") << "after step " << step;
         }
         ++compared;
     }

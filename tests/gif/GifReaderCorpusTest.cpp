@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gif/GIFImage.h"
+#include "gif/GifReader.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 #include "support/Corpus.h"
@@ -77,18 +78,18 @@ bool WellFormedCodeSizes(const Bytes& data, const GifFileType* g) {
 // Compares every frame's indices, geometry and transparency; returns how many frames matched.
 int CompareWithGifLib(const Bytes& data, const std::string& name) {
     GifLib lib(data);
-    TGIFImage ours(nullptr);
-    platform::TBytesStream s(data);
-    const bool loaded = ours.LoadFromStream(s);
+    GifReader reader;
+    DecodedImage ours;
+    const bool loaded = reader.Read(data, ours) == ReadStatus::Ok;
     if (!lib.gif || !loaded || !WellFormedCodeSizes(data, lib.gif)) return 0;
     const GifFileType* g = lib.gif;
-    if (g->ImageCount > TGIFImage::kMaxFrames) return 0;
-    EXPECT_EQ(ours.FrameCount(), g->ImageCount) << name;
-    if (ours.FrameCount() != g->ImageCount) return 0;
+    if (g->ImageCount > kMaxFrames) return 0;
+    EXPECT_EQ(ours.frameCount, g->ImageCount) << name;
+    if (ours.frameCount != g->ImageCount) return 0;
     int matched = 0;
     for (int i = 0; i < g->ImageCount; ++i) {
         const SavedImage& im = g->SavedImages[i];
-        const TGIFFrame& f = *ours.Frames(i + 1);
+        const TGIFFrame& f = *ours.Frame(i + 1);
         SCOPED_TRACE(name + " frame " + std::to_string(i + 1));
         EXPECT_EQ(f.Left, im.ImageDesc.Left);
         EXPECT_EQ(f.Top, im.ImageDesc.Top);
@@ -98,7 +99,7 @@ int CompareWithGifLib(const Bytes& data, const std::string& name) {
         GraphicsControlBlock gcb{};
         gcb.TransparentColor = NO_TRANSPARENT_COLOR;
         DGifSavedExtensionToGCB(const_cast<GifFileType*>(g), i, &gcb);
-        if (ours.Version() == gvGIF89a) {
+        if (ours.version == gvGIF89a) {
             EXPECT_EQ(f.Transparent, gcb.TransparentColor != NO_TRANSPARENT_COLOR);
             if (f.Transparent) {
                 EXPECT_EQ(f.TransparentIndex, gcb.TransparentColor);
@@ -126,32 +127,41 @@ Bytes ReadFile(const std::string& path) { return platform::ReadWholeFile(path); 
 
 }  // namespace
 
-// Loads every real-world file; whatever it holds, the load ends with a result and a status
-// (this is also the sanitizer sweep).
+// Reads every real-world file; whatever it holds, the read ends with a status, and the control's
+// load of it agrees (this is also the sanitizer sweep).
 TEST(GifCorpus, EveryFileLoadsOrFailsCleanly) {
     const auto files = CorpusFiles();
     ASSERT_GT(files.size(), 300u);
     int loaded = 0;
+    GifReader reader;
+    DecodedImage image;
     for (const auto& path : files) {
         SCOPED_TRACE(path);
         const Bytes data = ReadFile(path);
+        const ReadStatus status = reader.Read(data, image);
         TGIFImage g(nullptr);
         platform::TBytesStream s(data);
         const bool ok = g.LoadFromStream(s);
+        EXPECT_EQ(ok, status == ReadStatus::Ok);
+        EXPECT_EQ(g.LastError(), LastErrorOf(status));
         if (ok) {
             ++loaded;
             EXPECT_EQ(g.LastError(), geNone);
             EXPECT_FALSE(g.Empty());
-            for (int i = 1; i <= g.FrameCount(); ++i) {
-                const TGIFFrame& f = *g.Frames(i);
+            EXPECT_EQ(g.FrameCount(), image.frameCount);
+            for (int i = 1; i <= image.frameCount; ++i) {
+                const TGIFFrame& f = *image.Frame(i);
                 EXPECT_EQ(f.Bitmap->Width(), f.Width);
                 EXPECT_EQ(f.Bitmap->Height(), f.Height);
                 EXPECT_EQ(f.Mask != nullptr, f.Transparent);
             }
+            ASSERT_NE(g.ScreenBuffer(), nullptr);
+            EXPECT_EQ(g.ScreenBuffer()->Width(), image.screenWidth);
         } else {
             EXPECT_TRUE(g.LastError() == geInvalidData || g.LastError() == geEmptyStream);
             EXPECT_TRUE(g.Empty());
             EXPECT_EQ(g.FrameCount(), 0);
+            EXPECT_EQ(image.frameCount, 0);
         }
     }
     EXPECT_GT(loaded, 50);

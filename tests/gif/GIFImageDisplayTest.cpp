@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "DisplayFixtures.h"
+#include "GifFixtures.h"
 #include "components/TimerEx.h"
 #include "gif/GIFImage.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -15,7 +15,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
 
-using namespace displaytest;
+using namespace giftest;
 using content::Disposal;
 using gif::TGIFImage;
 using platform::TBitmap;
@@ -24,13 +24,6 @@ using platform::headless::HeadlessBackend;
 using platform::headless::HeadlessWindow;
 
 namespace {
-
-// Exposes the paint message to the tests.
-class TPaintableGIF : public TGIFImage {
-public:
-    using TGIFImage::PaintMessage;
-    using TGIFImage::TGIFImage;
-};
 
 std::vector<std::uint8_t> SolidPicture(int w, int h, char letter) {
     return Encode(w, h, {Frame(0, 0, w, h, std::string(static_cast<std::size_t>(w * h), letter))});
@@ -96,7 +89,7 @@ TEST(TGIFImageControl, DestRectPlacesThePicture) {
     };
     for (const DestCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TGIFImage g(nullptr);
+        TTestGIF g(nullptr);
         ASSERT_TRUE(Load(g, SolidPicture(c.pictureW, c.pictureH, 'R')));
         g.SetBounds(0, 0, c.controlW, c.controlH);
         g.SetStretch(c.stretch);
@@ -121,7 +114,7 @@ TEST(TGIFImageControl, TileDrawsWholeRowsAndColumnsFromTheTopLeft) {
     // the tiles beyond the control's edge are visible.
     std::string pixels(40 * 30, 'R');
     pixels[0] = 'W';
-    TGIFImage g(nullptr);
+    TTestGIF g(nullptr);
     ASSERT_TRUE(Load(g, Encode(40, 30, {Frame(0, 0, 40, 30, pixels)})));
     g.SetBounds(0, 0, 100, 60);
     g.SetTile(true);
@@ -139,7 +132,7 @@ TEST(TGIFImageControl, TileDrawsWholeRowsAndColumnsFromTheTopLeft) {
 }
 
 TEST(TGIFImageControl, EmptyControlPaintsItsColourOnlyWhenOpaque) {
-    TGIFImage g(nullptr);
+    TTestGIF g(nullptr);
     g.SetBounds(0, 0, 4, 3);
     g.SetColor(platform::RGB(0, 255, 0));
     auto t = Target(6, 4, platform::clBlack);
@@ -153,7 +146,7 @@ TEST(TGIFImageControl, EmptyControlPaintsItsColourOnlyWhenOpaque) {
 }
 
 TEST(TGIFImageControl, InvisibleControlPaintsNothingUnlessDesigning) {
-    TGIFImage g(nullptr);
+    TTestGIF g(nullptr);
     ASSERT_TRUE(Load(g, SolidPicture(2, 2, 'R')));
     g.SetBounds(0, 0, 2, 2);
     g.SetGIFVisible(false);
@@ -167,7 +160,7 @@ TEST(TGIFImageControl, InvisibleControlPaintsNothingUnlessDesigning) {
 }
 
 TEST(TGIFImageControl, OpaqueStyleFollowsCoverageAndTheFirstPaintAfterAFlipOnlyInvalidates) {
-    TPaintableGIF g(nullptr);
+    TTestGIF g(nullptr);
     ASSERT_TRUE(Load(g, SolidPicture(10, 10, 'R')));
     g.SetBounds(0, 0, 10, 10);
     g.UpdateOpacity();
@@ -190,7 +183,7 @@ TEST(TGIFImageControl, OpaqueStyleFollowsCoverageAndTheFirstPaintAfterAFlipOnlyI
 }
 
 TEST(TGIFImageControl, TransparentFrameOneNeverMakesTheControlOpaque) {
-    TGIFImage g(nullptr);
+    TTestGIF g(nullptr);
     ASSERT_TRUE(Load(g, Encode(2, 2, {Frame(0, 0, 2, 2, "RR|RR", true)})));
     g.SetBounds(0, 0, 2, 2);
     g.UpdateOpacity();
@@ -198,7 +191,7 @@ TEST(TGIFImageControl, TransparentFrameOneNeverMakesTheControlOpaque) {
 }
 
 TEST(TGIFImageControl, GetPaletteIsTheCurrentFramesColourTable) {
-    TGIFImage g(nullptr);
+    TTestGIF g(nullptr);
     EXPECT_EQ(g.GetPalette(), nullptr);
     ASSERT_TRUE(Load(g, Encode(1, 1, {Frame(0, 0, 1, 1, "R"), Frame(0, 0, 1, 1, "G")})));
     ASSERT_NE(g.GetPalette(), nullptr);
@@ -208,7 +201,7 @@ TEST(TGIFImageControl, GetPaletteIsTheCurrentFramesColourTable) {
 }
 
 TEST(TGIFImageControl, SettersStoreAndClampAsSpecified) {
-    TGIFImage g(nullptr);
+    TTestGIF g(nullptr);
     EXPECT_EQ(g.Width(), 105);
     EXPECT_EQ(g.Height(), 105);
     EXPECT_TRUE(g.DoubleBuffered());
@@ -237,7 +230,7 @@ TEST(TGIFImageControl, SettersStoreAndClampAsSpecified) {
 }
 
 TEST(TGIFImageControl, FrameIntervalHasA50MsFloorAndScalesWithSpeed) {
-    TGIFImage g(nullptr);
+    TTestGIF g(nullptr);
     ASSERT_TRUE(Load(
         g, Encode(1, 1,
                   {Frame(0, 0, 1, 1, "R", false, Disposal::None, 0), Frame(0, 0, 1, 1, "G", false, Disposal::None, 10),
@@ -254,6 +247,91 @@ TEST(TGIFImageControl, FrameIntervalHasA50MsFloorAndScalesWithSpeed) {
     }
 }
 
+struct FirstLookCase {
+    const char* name;
+    std::function<void(TGIFImage&)> between;  // what happens after the load, before the screen is read
+    std::string want;
+};
+
+TEST(TGIFImageScreen, ScreenShowsFrameOneAsLoadedWhateverHappensBeforeItIsRead) {
+    const std::vector<std::uint8_t> bytes = Encode(4, 1, {Frame(1, 0, 2, 1, "RG"), Frame(0, 0, 1, 1, "B")});
+    const FirstLookCase cases[] = {
+        {"nothing", [](TGIFImage&) {}, "KRGK"},
+        {"frame 1 moved and repainted",
+         [](TGIFImage& g) {
+             g.Frames(1)->Left = 0;
+             g.Frames(1)->Bitmap->Canvas()->SetPixel(0, 0, platform::RGB(255, 255, 0));
+         },
+         "KRGK"},
+        {"Clear keeps the screen", [](TGIFImage& g) { g.Clear(); }, "KRGK"},
+        {"a load of the same size replaces it",
+         [](TGIFImage& g) { ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(2, 0, 1, 1, "W")}))); }, "KKWK"},
+        {"a load covering it replaces it",
+         [](TGIFImage& g) { ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(0, 0, 4, 1, "YBYB")}))); }, "YBYB"},
+        {"a transparent load of the same size replaces it",
+         [](TGIFImage& g) { ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(0, 0, 4, 1, ".W..", true)}))); }, ".W.."},
+        {"a failed load empties it",
+         [](TGIFImage& g) {
+             EXPECT_FALSE(Load(g, {'G', 'I', 'F'}));
+         },
+         ""},
+    };
+    for (const FirstLookCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIFImage g(nullptr);
+        ASSERT_TRUE(Load(g, bytes));
+        c.between(g);
+        if (c.want.empty()) {
+            EXPECT_EQ(g.ScreenBuffer(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(Screen(g), c.want);
+        if (g.FrameCount() > 1) {
+            Step(g);
+            EXPECT_EQ(Screen(g), "BRGK");
+        }
+    }
+}
+
+TEST(TGIFImageScreen, LoadEventsSeeTheBlankScreenThenFrameOne) {
+    struct Case {
+        const char* name;
+        content::GifFrame frame;
+        std::string changing, change;
+    };
+    const Case cases[] = {
+        {"opaque", Frame(0, 0, 3, 1, "RGB"), "KKK", "RGB"},
+        {"transparent", Frame(0, 0, 3, 1, "R.B", true), "...", "R.B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGIFImage g(nullptr);
+        std::string changing, change;
+        g.OnChanging = platform::TNotifyEvent([&](platform::TObject*) { changing = Screen(g); });
+        g.OnChange = platform::TNotifyEvent([&](platform::TObject*) { change = Screen(g); });
+        ASSERT_TRUE(Load(g, Encode(3, 1, {c.frame})));
+        EXPECT_EQ(changing, c.changing);
+        EXPECT_EQ(change, c.change);
+        EXPECT_EQ(Screen(g), c.change);
+    }
+}
+
+TEST(TGIFImageScreen, FrameNumbersOutOfRangeSetFrameRangeAndChangeNothing) {
+    TTestGIF g(nullptr);
+    ASSERT_TRUE(Load(g, Encode(2, 1, {Frame(0, 0, 2, 1, "RG", false, Disposal::RestoreBackground)})));
+    for (int index : {0, -1, 2, 300}) {
+        SCOPED_TRACE(index);
+        g.DisposeFrame(index);
+        EXPECT_EQ(g.LastError(), gif::geFrameRange);
+        EXPECT_EQ(Screen(g), "RG");
+    }
+    TTestGIF empty(nullptr);
+    empty.DrawFrame();
+    EXPECT_EQ(empty.LastError(), gif::geFrameRange);
+    empty.DisposeFrame(1);
+    EXPECT_EQ(empty.LastError(), gif::geFrameRange);
+}
+
 // ---- on a form: painting, repaint and the animation clock (window timers, manual clock) ----
 
 class GifFormTest : public ::testing::Test {
@@ -266,7 +344,7 @@ protected:
         form->SetColor(platform::RGB(255, 255, 0));
         form->Show();
         window = static_cast<HeadlessWindow*>(form->Handle());
-        g = platform::TComponent::Make<TGIFImage>(*form);
+        g = platform::TComponent::Make<TTestGIF>(*form);
         g->SetThreaded(false);  // ticks from window timers on the manual clock
         g->SetParent(form);
         g->SetBounds(10, 10, 4, 1);
@@ -301,7 +379,7 @@ protected:
     std::unique_ptr<platform::TApplication> app;
     platform::TForm* form = nullptr;
     HeadlessWindow* window = nullptr;
-    TGIFImage* g = nullptr;
+    TTestGIF* g = nullptr;
     std::vector<std::string> changes;
     int wraps = 0;
     std::int64_t start = 0;

@@ -9,11 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "DisplayFixtures.h"
-#include "gif/GIFImage.h"
+#include "GifFixtures.h"
 #include "platform/graphics/Bitmap.h"
 
-using namespace displaytest;
+using namespace giftest;
 using content::Disposal;
 
 namespace {
@@ -57,6 +56,30 @@ TEST(GifComposeTool, WritesEveryStepsScreenAndMask) {
         EXPECT_EQ(Letters(mask), want[step][1]);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out-005.bmp"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(GifComposeTool, APictureWithoutFramesKeepsItsBlackScreen) {
+    const std::filesystem::path tool = std::filesystem::path(ORV_RUN_DIR) / "orvantis-tool";
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "orvantis-tool is not built";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orv-gif-compose-none-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    // Header, a 3 x 1 screen without colour table, trailer.
+    const std::uint8_t bytes[] = {'G', 'I', 'F', '8', '9', 'a', 3, 0, 1, 0, 0, 0, 0, 0x3B};
+    {
+        std::ofstream f(dir / "in.gif", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    const std::string command =
+        tool.string() + " gif-compose " + (dir / "in.gif").string() + " 2 " + (dir / "out").string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* name : {"out-000.bmp", "out-001.bmp", "out-002.bmp"}) {
+        SCOPED_TRACE(name);
+        platform::TBitmap buffer;
+        buffer.LoadFromFile((dir / name).string());
+        EXPECT_EQ(Letters(buffer), "KKK");
+    }
     std::filesystem::remove_all(dir);
 }
 

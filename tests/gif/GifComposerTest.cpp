@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "DisplayFixtures.h"
-#include "gif/GIFImage.h"
+#include "GifFixtures.h"
+#include "gif/GifComposer.h"
+#include "gif/GifReader.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
 
-using namespace displaytest;
+using namespace giftest;
 using content::Disposal;
-using gif::TGIFImage;
+using gif::GifComposer;
 using platform::TBitmap;
 
 namespace {
@@ -99,135 +99,88 @@ const std::vector<ComposeCase>& ComposeCases() {
     return cases;
 }
 
-TEST(TGIFImageComposition, FramesComposeAsTheirTransparencyAndDisposalSay) {
+TEST(GifComposer, FramesComposeAsTheirTransparencyAndDisposalSay) {
     for (const ComposeCase& c : ComposeCases()) {
         SCOPED_TRACE(c.name);
-        TGIFImage g(nullptr);
-        ASSERT_TRUE(Load(g, Encode(c.width, c.height, c.frames)));
+        Composed g;
+        ASSERT_TRUE(g.Load(Encode(c.width, c.height, c.frames)));
         for (std::size_t i = 0; i < c.screens.size(); ++i) {
             SCOPED_TRACE("screen " + std::to_string(i));
-            if (i > 0) Step(g);
-            EXPECT_EQ(Screen(g), c.screens[i]);
+            if (i > 0) g.Step();
+            EXPECT_EQ(g.Screen(), c.screens[i]);
         }
     }
 }
 
-TEST(TGIFImageComposition, StepsTakenBeforeTheScreenIsFirstReadComposeTheSame) {
+TEST(GifComposer, StepsTakenBeforeTheScreenIsFirstReadComposeTheSame) {
     for (const ComposeCase& c : ComposeCases()) {
         SCOPED_TRACE(c.name);
         for (std::size_t steps = 1; steps < c.screens.size(); ++steps) {
             SCOPED_TRACE("steps " + std::to_string(steps));
-            TGIFImage g(nullptr);
-            ASSERT_TRUE(Load(g, Encode(c.width, c.height, c.frames)));
-            for (std::size_t i = 0; i < steps; ++i) Step(g);
-            EXPECT_EQ(Screen(g), c.screens[steps]);
+            Composed g;
+            ASSERT_TRUE(g.Load(Encode(c.width, c.height, c.frames)));
+            for (std::size_t i = 0; i < steps; ++i) g.Step();
+            EXPECT_EQ(g.Screen(), c.screens[steps]);
         }
     }
 }
 
-TEST(TGIFImageComposition, PictureWithoutTransparencyHasNoMask) {
-    TGIFImage g(nullptr);
+TEST(GifComposer, PictureWithoutTransparencyHasNoMask) {
+    Composed g;
     ASSERT_TRUE(
-        Load(g, Encode(2, 1, {Frame(0, 0, 2, 1, "RG"), Frame(0, 0, 1, 1, "B", false, Disposal::RestorePrevious)})));
-    EXPECT_EQ(g.ScreenMask(), nullptr);
-    Step(g);
-    Step(g);
-    EXPECT_EQ(Screen(g), "RG");
-    EXPECT_EQ(g.ScreenMask(), nullptr);
+        g.Load(Encode(2, 1, {Frame(0, 0, 2, 1, "RG"), Frame(0, 0, 1, 1, "B", false, Disposal::RestorePrevious)})));
+    EXPECT_EQ(g.composer.ScreenMask(), nullptr);
+    g.Step();
+    g.Step();
+    EXPECT_EQ(g.Screen(), "RG");
+    EXPECT_EQ(g.composer.ScreenMask(), nullptr);
 }
 
-TEST(TGIFImageComposition, FrameNumbersOutOfRangeSetFrameRangeAndChangeNothing) {
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, Encode(2, 1, {Frame(0, 0, 2, 1, "RG", false, Disposal::RestoreBackground)})));
+TEST(GifComposer, StartMakesSaveBitmapsForDisposalThreeFramesOnly) {
+    Composed g;
+    ASSERT_TRUE(
+        g.Load(Encode(4, 2,
+                      {Frame(0, 0, 4, 2, "RRRR|RRRR"), Frame(1, 0, 3, 2, "G.G|.G.", true, Disposal::RestorePrevious),
+                       Frame(0, 0, 1, 1, "B", false, Disposal::RestoreBackground)})));
+    const gif::TGIFFrame& saved = *g.image.Frame(2);
+    ASSERT_NE(saved.SaveBitmap, nullptr);
+    ASSERT_NE(saved.SaveMask, nullptr);
+    EXPECT_EQ(saved.SaveBitmap->Width(), 3);
+    EXPECT_EQ(saved.SaveBitmap->Height(), 2);
+    EXPECT_TRUE(saved.SaveMask->Monochrome());
+    EXPECT_EQ(saved.SaveMask->Width(), 3);
+    for (int i : {1, 3}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g.image.Frame(i)->SaveBitmap, nullptr);
+        EXPECT_EQ(g.image.Frame(i)->SaveMask, nullptr);
+    }
+}
+
+TEST(GifComposer, FrameNumbersOutOfRangeAreRefusedAndChangeNothing) {
+    Composed g;
+    ASSERT_TRUE(g.Load(Encode(2, 1, {Frame(0, 0, 2, 1, "RG", false, Disposal::RestoreBackground)})));
     for (int index : {0, -1, 2, 300}) {
         SCOPED_TRACE(index);
-        g.DisposeFrame(index);
-        EXPECT_EQ(g.LastError(), gif::geFrameRange);
-        EXPECT_EQ(Screen(g), "RG");
+        EXPECT_FALSE(g.composer.DisposeFrame(index));
+        EXPECT_FALSE(g.composer.DrawFrame(index));
+        EXPECT_EQ(g.Screen(), "RG");
     }
-    TGIFImage empty(nullptr);
-    empty.DrawFrame();
-    EXPECT_EQ(empty.LastError(), gif::geFrameRange);
-    empty.DisposeFrame(1);
-    EXPECT_EQ(empty.LastError(), gif::geFrameRange);
+    GifComposer idle;
+    EXPECT_FALSE(idle.DrawFrame(1));
+    EXPECT_FALSE(idle.DisposeFrame(1));
+    EXPECT_EQ(idle.ScreenBuffer(), nullptr);
+    g.composer.Release();
+    EXPECT_FALSE(g.composer.DrawFrame(1));
+    EXPECT_EQ(g.composer.ScreenBuffer(), nullptr);
 }
 
-struct FirstLookCase {
-    const char* name;
-    std::function<void(TGIFImage&)> between;  // what happens after the load, before the screen is read
-    std::string want;
-};
-
-TEST(TGIFImageComposition, ScreenShowsFrameOneAsLoadedWhateverHappensBeforeItIsRead) {
-    const std::vector<std::uint8_t> bytes = Encode(4, 1, {Frame(1, 0, 2, 1, "RG"), Frame(0, 0, 1, 1, "B")});
-    const FirstLookCase cases[] = {
-        {"nothing", [](TGIFImage&) {}, "KRGK"},
-        {"frame 1 moved and repainted",
-         [](TGIFImage& g) {
-             g.Frames(1)->Left = 0;
-             g.Frames(1)->Bitmap->Canvas()->SetPixel(0, 0, platform::RGB(255, 255, 0));
-         },
-         "KRGK"},
-        {"Clear keeps the screen", [](TGIFImage& g) { g.Clear(); }, "KRGK"},
-        {"a load of the same size replaces it",
-         [](TGIFImage& g) { ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(2, 0, 1, 1, "W")}))); }, "KKWK"},
-        {"a load covering it replaces it",
-         [](TGIFImage& g) { ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(0, 0, 4, 1, "YBYB")}))); }, "YBYB"},
-        {"a transparent load of the same size replaces it",
-         [](TGIFImage& g) { ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(0, 0, 4, 1, ".W..", true)}))); }, ".W.."},
-        {"a failed load empties it",
-         [](TGIFImage& g) {
-             EXPECT_FALSE(Load(g, {'G', 'I', 'F'}));
-         },
-         ""},
-    };
-    for (const FirstLookCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TGIFImage g(nullptr);
-        ASSERT_TRUE(Load(g, bytes));
-        c.between(g);
-        if (c.want.empty()) {
-            EXPECT_EQ(g.ScreenBuffer(), nullptr);
-            continue;
-        }
-        EXPECT_EQ(Screen(g), c.want);
-        if (g.FrameCount() > 1) {
-            Step(g);
-            EXPECT_EQ(Screen(g), "BRGK");
-        }
-    }
-}
-
-TEST(TGIFImageComposition, LoadEventsSeeTheBlankScreenThenFrameOne) {
-    struct Case {
-        const char* name;
-        content::GifFrame frame;
-        std::string changing, change;
-    };
-    const Case cases[] = {
-        {"opaque", Frame(0, 0, 3, 1, "RGB"), "KKK", "RGB"},
-        {"transparent", Frame(0, 0, 3, 1, "R.B", true), "...", "R.B"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TGIFImage g(nullptr);
-        std::string changing, change;
-        g.OnChanging = platform::TNotifyEvent([&](platform::TObject*) { changing = Screen(g); });
-        g.OnChange = platform::TNotifyEvent([&](platform::TObject*) { change = Screen(g); });
-        ASSERT_TRUE(Load(g, Encode(3, 1, {c.frame})));
-        EXPECT_EQ(changing, c.changing);
-        EXPECT_EQ(change, c.change);
-        EXPECT_EQ(Screen(g), c.change);
-    }
-}
-
-TEST(TGIFImageComposition, CopyOfTheScreenKeepsItsPixelsAcrossTheNextLoad) {
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, Encode(2, 1, {Frame(0, 0, 2, 1, "RG")})));
+TEST(GifComposer, CopyOfTheScreenKeepsItsPixelsAcrossTheNextStart) {
+    Composed g;
+    ASSERT_TRUE(g.Load(Encode(2, 1, {Frame(0, 0, 2, 1, "RG")})));
     TBitmap copy;
-    copy.Assign(g.ScreenBuffer());
-    ASSERT_TRUE(Load(g, Encode(2, 1, {Frame(1, 0, 1, 1, "B")})));
-    EXPECT_EQ(Screen(g), "KB");
+    copy.Assign(g.composer.ScreenBuffer());
+    ASSERT_TRUE(g.Load(Encode(2, 1, {Frame(1, 0, 1, 1, "B")})));
+    EXPECT_EQ(g.Screen(), "KB");
     EXPECT_EQ(Letter(copy.Canvas()->Pixel(0, 0)), 'R');
     EXPECT_EQ(Letter(copy.Canvas()->Pixel(1, 0)), 'G');
 }
@@ -247,34 +200,34 @@ std::string Row(TBitmap& b, int y) {
     return s;
 }
 
-TEST(TGIFImageComposition, DrawScreenAtUsesTheMaskOnlyWhenFrameOneIsTransparent) {
+TEST(GifComposer, DrawScreenAtUsesTheMaskOnlyWhenFrameOneIsTransparent) {
     {
         SCOPED_TRACE("transparent frame 1: the background shows through");
-        TGIFImage g(nullptr);
-        ASSERT_TRUE(Load(g, Encode(4, 1, {Frame(0, 0, 4, 1, "R.B.", true)})));
+        Composed g;
+        ASSERT_TRUE(g.Load(Encode(4, 1, {Frame(0, 0, 4, 1, "R.B.", true)})));
         auto t = Target(4, 1, platform::RGB(255, 255, 0));
-        g.DrawScreenAt(t->Canvas()->Handle(), platform::Rect(0, 0, 4, 1));
+        g.composer.DrawScreenAt(t->Canvas()->Handle(), platform::Rect(0, 0, 4, 1));
         EXPECT_EQ(Row(*t, 0), "RYBY");
     }
     {
         SCOPED_TRACE("opaque frame 1: later holes show black");
-        TGIFImage g(nullptr);
+        Composed g;
         ASSERT_TRUE(
-            Load(g, Encode(4, 1,
-                           {Frame(0, 0, 4, 1, "RRRR"), Frame(0, 0, 2, 1, "GG", true, Disposal::RestoreBackground),
-                            Frame(3, 0, 1, 1, ".", true)})));
-        Step(g);
-        Step(g);
+            g.Load(Encode(4, 1,
+                          {Frame(0, 0, 4, 1, "RRRR"), Frame(0, 0, 2, 1, "GG", true, Disposal::RestoreBackground),
+                           Frame(3, 0, 1, 1, ".", true)})));
+        g.Step();
+        g.Step();
         auto t = Target(4, 1, platform::RGB(255, 255, 0));
-        g.DrawScreenAt(t->Canvas()->Handle(), platform::Rect(0, 0, 4, 1));
+        g.composer.DrawScreenAt(t->Canvas()->Handle(), platform::Rect(0, 0, 4, 1));
         EXPECT_EQ(Row(*t, 0), "KKRR");
     }
     {
         SCOPED_TRACE("scaled to twice the size");
-        TGIFImage g(nullptr);
-        ASSERT_TRUE(Load(g, Encode(2, 1, {Frame(0, 0, 2, 1, "R.", true)})));
+        Composed g;
+        ASSERT_TRUE(g.Load(Encode(2, 1, {Frame(0, 0, 2, 1, "R.", true)})));
         auto t = Target(4, 2, platform::RGB(0, 0, 255));
-        g.DrawScreenAt(t->Canvas()->Handle(), platform::Rect(0, 0, 4, 2));
+        g.composer.DrawScreenAt(t->Canvas()->Handle(), platform::Rect(0, 0, 4, 2));
         EXPECT_EQ(Row(*t, 0), "RRBB");
         EXPECT_EQ(Row(*t, 1), "RRBB");
     }
@@ -288,7 +241,7 @@ struct ModeCase {
     int wantMode;
 };
 
-TEST(TGIFImageComposition, StretchDrawBitmapChoosesTheStretchModeAndLeavesItSet) {
+TEST(GifComposer, StretchDrawBitmapChoosesTheStretchModeAndLeavesItSet) {
     const ModeCase cases[] = {
         {"same size: no scaling, mode untouched", 0, 32, 4, platform::BLACKONWHITE},
         {"equal depths: colour on colour", 0, 32, 2, platform::COLORONCOLOR},
@@ -310,7 +263,7 @@ TEST(TGIFImageComposition, StretchDrawBitmapChoosesTheStretchModeAndLeavesItSet)
                               : c.sourceBits == 8 ? platform::pf8bit
                                                   : platform::pf32bit);
         source.SetSize(c.sourceWidth, 2);
-        TGIFImage::StretchDrawBitmap(source, dc, platform::Rect(0, 0, 4, 2), platform::SRCCOPY);
+        GifComposer::StretchDrawBitmap(source, dc, platform::Rect(0, 0, 4, 2), platform::SRCCOPY);
         EXPECT_EQ(platform::GetStretchBltMode(dc), c.wantMode);
         platform::TPoint org;
         platform::GetBrushOrgEx(dc, &org);
@@ -318,7 +271,7 @@ TEST(TGIFImageComposition, StretchDrawBitmapChoosesTheStretchModeAndLeavesItSet)
     }
 }
 
-TEST(TGIFImageComposition, StretchDrawBitmapSelectsThePaletteOnlyWhileDrawing) {
+TEST(GifComposer, StretchDrawBitmapSelectsThePaletteOnlyWhileDrawing) {
     auto dest = Target(2, 1, platform::clBlack);
     platform::HDC dc = dest->Canvas()->Handle();
     const platform::TLogPalette previous{{{1, 2, 3, 0}}};
@@ -329,7 +282,7 @@ TEST(TGIFImageComposition, StretchDrawBitmapSelectsThePaletteOnlyWhileDrawing) {
     source.SetSize(2, 1);
     source.ScanLine(0)[1] = 1;
     ASSERT_NE(source.Palette(), nullptr);
-    TGIFImage::StretchDrawBitmap(source, dc, platform::Rect(0, 0, 2, 1), platform::SRCCOPY);
+    GifComposer::StretchDrawBitmap(source, dc, platform::Rect(0, 0, 2, 1), platform::SRCCOPY);
     EXPECT_EQ(dc->Palette, &previous);
     EXPECT_EQ(Row(*dest, 0), "RG");
 }

@@ -1,16 +1,18 @@
 #pragma once
-// Helpers shared by the display tests: small pictures through the content encoder, and the
-// composed screen written as text.
+// Helpers shared by the composer and control tests: small pictures through the content encoder,
+// the composed screen written as text, and the control with the operations its tests reach.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "content/GifEncoder.h"
 #include "gif/GIFImage.h"
+#include "gif/GifComposer.h"
+#include "gif/GifReader.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 
-namespace displaytest {
+namespace giftest {
 
 // Palette letters: K black, R red, G green, B blue, W white, Y yellow.
 inline const std::vector<content::Rgb> kPalette = {{0, 0, 0},       {255, 0, 0},   {0, 255, 0}, {0, 0, 255},
@@ -73,12 +75,10 @@ inline char Letter(platform::TColor c) {
     }
 }
 
-// The composed screen as rows of letters joined by '|'; '.' where ScreenMask is white, which
-// must coincide with black in ScreenBuffer ('!' marks a broken invariant).
-inline std::string Screen(gif::TGIFImage& g) {
+// The composed screen as rows of letters joined by '|'; '.' where the mask is white, which
+// must coincide with black in the buffer ('!' marks a broken invariant).
+inline std::string Screen(platform::TBitmap* buffer, platform::TBitmap* mask) {
     std::string out;
-    platform::TBitmap* buffer = g.ScreenBuffer();
-    platform::TBitmap* mask = g.ScreenMask();
     for (int y = 0; y < buffer->Height(); ++y) {
         if (y) out += '|';
         for (int x = 0; x < buffer->Width(); ++x) {
@@ -91,16 +91,52 @@ inline std::string Screen(gif::TGIFImage& g) {
     }
     return out;
 }
+inline std::string Screen(gif::TGIFImage& g) { return Screen(g.ScreenBuffer(), g.ScreenMask()); }
+inline std::string Screen(gif::GifComposer& c) { return Screen(c.ScreenBuffer(), c.ScreenMask()); }
 
-// One animation step past the first tick: dispose the frame drawn last, draw the next.
-inline void Step(gif::TGIFImage& g) {
-    const int next = g.CurrentFrame() % g.FrameCount() + 1;
-    if (next != g.CurrentFrame()) {
-        g.SetCurrentFrame(next);
-    } else {
-        g.DisposeFrame(next);
-        g.DrawFrame();
+// One animation step of the control past the first tick (a picture of two frames or more):
+// dispose the frame drawn last, draw the next.
+inline void Step(gif::TGIFImage& g) { g.SetCurrentFrame(g.CurrentFrame() % g.FrameCount() + 1); }
+
+// A picture read and composed as a load leaves it: frame 1 drawn on the new screen.
+struct Composed {
+    gif::GifReader reader;
+    gif::DecodedImage image;
+    gif::GifComposer composer;
+    int shown = 0;  // the frame drawn last
+
+    bool Load(const std::vector<std::uint8_t>& bytes) {
+        if (reader.Read(bytes, image) != gif::ReadStatus::Ok) return false;
+        composer.Start(image);
+        composer.DrawFrame(1);
+        shown = 1;
+        return true;
     }
-}
+    // One animation step past the first tick: dispose the frame drawn last, draw the next.
+    void Step() {
+        const int next = shown % image.frameCount + 1;
+        composer.DisposeFrame(shown);
+        composer.DrawFrame(next);
+        shown = next;
+    }
+    std::string Screen() { return giftest::Screen(composer); }
+};
 
-}  // namespace displaytest
+// The control with the operations its tests reach into.
+class TTestGIF : public gif::TGIFImage {
+public:
+    using TGIFImage::DestRect;
+    using TGIFImage::DisposeFrame;
+    using TGIFImage::DrawFrame;
+    using TGIFImage::DrawImage;
+    using TGIFImage::FrameInterval;
+    using TGIFImage::GetPalette;
+    using TGIFImage::LoopsDone;
+    using TGIFImage::PaintMessage;
+    using TGIFImage::Repainting;
+    using TGIFImage::TGIFImage;
+    using TGIFImage::Timer;
+    using TGIFImage::UpdateOpacity;
+};
+
+}  // namespace giftest
