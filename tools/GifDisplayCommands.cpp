@@ -8,6 +8,7 @@
 #include "platform/backend/qt/QtBackend.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/services/Folders.h"
 #include "tools/GifFile.h"
 #include "tools/Tool.h"
 
@@ -49,6 +50,11 @@ int GifCompose(const std::vector<std::string>& args) {
                      gif.lastError);
         return 1;
     }
+    // A GIF without an image loads, but there is no frame to step through.
+    if (gif.image.frameCount == 0) {
+        std::fprintf(stderr, "orvantis-tool gif-compose: %s holds no image\n", args[0].c_str());
+        return 1;
+    }
     gif::GifComposer composer;
     composer.Start(gif.image);
     composer.DrawFrame(1);
@@ -56,13 +62,10 @@ int GifCompose(const std::vector<std::string>& args) {
     const int frames = gif.image.frameCount;
     int shown = 1;
     for (int step = 1; step <= steps; ++step) {
-        // A picture without frames stays as loaded.
-        if (frames > 0) {
-            const int next = shown % frames + 1;
-            composer.DisposeFrame(shown);
-            composer.DrawFrame(next);
-            shown = next;
-        }
+        const int next = shown % frames + 1;
+        composer.DisposeFrame(shown);
+        composer.DrawFrame(next);
+        shown = next;
         SaveScreen(composer, args[2], step);
     }
     return 0;
@@ -102,7 +105,7 @@ int GifView(const std::vector<std::string>& args) {
         form->SetColor(platform::RGB(48, 96, 128));  // shows where the picture is transparent
         auto* g = platform::TComponent::Make<gif::TGIFImage>(*form);
         g->SetName("View");
-        if (!g->LoadFromFile(args[0])) {
+        if (!g->LoadFromFile(platform::ResolveCaseInsensitive(args[0]))) {
             std::fprintf(stderr, "orvantis-tool gif-view: %s does not load (LastError %d)\n", args[0].c_str(),
                          g->LastError());
             status = 1;
