@@ -13,8 +13,8 @@ cmake --build --preset fuzz -j2 --target "fuzz_$name"
 corpus=build/fuzz-corpus/$name
 crashers=build/fuzz-crashers/$name
 mkdir -p "$corpus" "$crashers"
-# Seeds kept in the tree, if any; the GIF loader also starts from the real-world GIF corpus.
+# Seeds kept in the tree, if any; the GIF targets also start from the real-world GIF corpus.
 if [ -d "fuzz/seeds/$name" ]; then cp -n fuzz/seeds/"$name"/* "$corpus"/ 2>/dev/null || true; fi
-if [ "$name" = GifLoad ]; then find tests/data/gif-corpus -name '*.gif' -exec cp -n {} "$corpus"/ \; ; fi
+case $name in Gif*) find tests/data/gif-corpus -name '*.gif' -exec cp -n {} "$corpus"/ \; ;; esac
 exec build/fuzz/fuzz/fuzz_"$name" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2560 \
     -artifact_prefix="$crashers/" -print_final_stats=1 "$@"
