@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/qt/QtBackend.h"
+#include "platform/backend/sdl/SdlAudio.h"
 #include "platform/core/Consts.h"
 #include "platform/forms/Forms.h"
 #include "platform/services/ErrorLine.h"
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
             platform::WriteErrorLine(platform::consts::SNoDisplay);
             return 1;
         }
+        platform::sdl::SdlAudio audio;
         platform::SetBackend(&backend);
+        platform::SetAudioBackend(&audio);
         {
             platform::TApplication application;
             app::InitStartup();
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
                 application.Run();
             }
         }
+        platform::SetAudioBackend(nullptr);
         platform::SetBackend(nullptr);
     } catch (const std::exception& e) {
         platform::WriteErrorLine(e.what());

@@ -21,6 +21,8 @@
 #include "components/TimerEx.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlAudio.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/services/MediaPlayer.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +178,9 @@ void BM_ClickPlayToFirstCallback(benchmark::State& state) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::string wav = (BenchDir() / "CLICKWAV.DAT").string();
     WriteClick(wav);
+    platform::sdl::SdlAudio audio;
+    platform::AudioBackend* previous = platform::SetAudioBackend(&audio);
+    platform::ScopeExit restore([previous] { platform::SetAudioBackend(previous); });
     platform::TMediaPlayer mp(nullptr);
     mp.SetDeviceType(platform::dtWaveAudio);
     mp.SetFileName(wav);

@@ -26,6 +26,7 @@
 #include "components/IniGT.h"
 #include "controls/ImgPnl.h"
 #include "platform/backend/qt/QtBackend.h"
+#include "platform/backend/sdl/SdlAudio.h"
 #include "platform/forms/Forms.h"
 
 namespace {
@@ -44,6 +45,7 @@ void Send(QWidget* w, QEvent::Type type, QPointF at) {
 // The player on the Qt backend, shown as asked, with the page view open.
 struct Player {
     platform::qt::QtBackend backend;
+    platform::sdl::SdlAudio audio;
     std::unique_ptr<platform::TApplication> application;
     QWidget* window = nullptr;
     int scale = 1;
@@ -52,6 +54,7 @@ struct Player {
     explicit Player(Shown shown) {
         backend.SetDisplayOptions({shown == Shown::Scale2 ? 2 : 1, shown == Shown::FullScreen});
         platform::SetBackend(&backend);
+        platform::SetAudioBackend(&audio);
         application = std::make_unique<platform::TApplication>();
         app::ShowMode = app::smTop;
         app::LineUpPressed = false;
@@ -81,6 +84,7 @@ struct Player {
     ~Player() {
         application.reset();
         app::FrmMain = nullptr;
+        platform::SetAudioBackend(nullptr);
         platform::SetBackend(nullptr);
     }
     QPointF At(int x, int y) const { return origin + QPointF(x * scale, y * scale); }

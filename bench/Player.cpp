@@ -31,6 +31,7 @@
 #include "components/IniGT.h"
 #include "controls/ImgPnl.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlAudio.h"
 #include "platform/forms/Forms.h"
 
 using platform::headless::HeadlessBackend;
@@ -44,11 +45,14 @@ constexpr int kPeerPage = 5;
 // How the window shows the player: scale 1, scale 2, or fullscreen on the screen.
 enum class Shown { Scale1, Scale2, FullScreen };
 
-// The player on the headless backend with the sample title, on a 1920 x 1080 screen; the INI
-// is pointed at a missing file, so PageCount is 0 and the page view never disables itself.
+// The player on the headless backend and SDL's audio with the sample title, on a 1920 x 1080
+// screen; the INI is pointed at a missing file, so PageCount is 0 and the page view never
+// disables itself.
 struct Player {
     HeadlessBackend backend;
+    platform::sdl::SdlAudio audio;
     platform::Backend* previous = platform::SetBackend(&backend);
+    platform::AudioBackend* previousAudio = platform::SetAudioBackend(&audio);
     std::unique_ptr<platform::TApplication> application;
     explicit Player(Shown shown = Shown::Scale1) {
         backend.SetScreen({platform::Rect(0, 0, 1920, 1080), platform::Rect(0, 0, 1920, 1080)});
@@ -69,6 +73,7 @@ struct Player {
     ~Player() {
         application.reset();
         app::FrmMain = nullptr;
+        platform::SetAudioBackend(previousAudio);
         platform::SetBackend(previous);
     }
     HeadlessWindow& W() { return *static_cast<HeadlessWindow*>(app::FrmMain->Handle()); }

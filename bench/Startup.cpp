@@ -43,7 +43,6 @@ Sample RunOnce(const std::string& program) {
         if (null >= 0) dup2(null, 2);
         close(fds[0]);
         close(fds[1]);
-        setenv("ORVANTIS_BENCH_FIRST_FRAME", "1", 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -70,7 +69,7 @@ std::vector<Sample> g_player, g_peer;
 // Each iteration starts the peer and then the player, so that both see the same machine load;
 // the iteration's time is the player's.
 void BM_StartupPlayerAndBareQtWindow(benchmark::State& state) {
-    const std::string player = std::string(ORV_RUN_DIR) + "/orvantis";
+    const std::string player = ORV_PLAYER_PROBE;
     for (auto _ : state) {
         const Sample peer = RunOnce(ORV_BARE_WINDOW);
         const Sample mine = RunOnce(player);

@@ -5,6 +5,7 @@
 #include "platform/core/AppHooks.h"
 #include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Streaming.h"
 
 namespace components {
@@ -12,16 +13,6 @@ namespace components {
 using namespace platform;
 
 namespace {
-
-const std::vector<TEnumName> kPriorities = {
-    {tpIdle, "tpIdle"},
-    {tpLowest, "tpLowest"},
-    {tpLower, "tpLower"},
-    {tpNormal, "tpNormal"},
-    {tpHigher, "tpHigher"},
-    {tpHighest, "tpHighest"},
-    {tpTimeCritical, "tpTimeCritical"},
-};
 
 constexpr std::uintptr_t kTimerId = 1;
 
@@ -78,14 +69,11 @@ void TTimerThread::DeliverTick() {
             if (threadSafe && !SuspendPending()) {
                 inTick_ = true;
                 lock.unlock();
-                struct Done {
-                    TTimerThread* t;
-                    ~Done() {
-                        std::lock_guard l(t->gate_);
-                        t->inTick_ = false;
-                        t->tickDone_.notify_all();
-                    }
-                } done{this};
+                ScopeExit done([this] {
+                    std::lock_guard l(gate_);
+                    inTick_ = false;
+                    tickDone_.notify_all();
+                });
                 TimerOwner->Tick();
                 return;
             }
@@ -179,11 +167,7 @@ void TTimerEx::Tick() {
 
 void TTimerEx::TimerWndProc(TMessage& msg) {
     if (msg.Msg == WM_TIMER) {
-        try {
-            Tick();
-        } catch (...) {
-            HandleApplicationException(this);
-        }
+        RunHandled(this, [this] { Tick(); });
         msg.Result = 0;
     } else {
         msg.Result = DefWindowProc(FTimerWindow.get(), msg.Msg, msg.WParam, msg.LParam);
@@ -227,7 +211,7 @@ bool TTimerEx::ReadProperty(std::string_view name, TReader& reader) {
     } else if (name == "Threaded") {
         SetThreaded(reader.ReadBoolean());
     } else if (name == "ThreadPriority") {
-        SetThreadPriority(static_cast<TThreadPriority>(reader.ReadEnum(kPriorities)));
+        SetThreadPriority(static_cast<TThreadPriority>(reader.ReadEnum(ThreadPriorityNames())));
     } else if (name == "ThreadSafe") {
         SetThreadSafe(reader.ReadBoolean());
     } else if (name == "OnTimer") {
@@ -245,7 +229,7 @@ void TTimerEx::WriteProperties(TWriter& writer) {
     if (!Enabled()) writer.WriteBoolean("Enabled", false);
     if (Interval() != 1000) writer.WriteInteger("Interval", Interval());
     if (!FThreaded) writer.WriteBoolean("Threaded", false);
-    if (ThreadPriority() != tpNormal) writer.WriteEnum("ThreadPriority", ThreadPriority(), kPriorities);
+    if (ThreadPriority() != tpNormal) writer.WriteEnum("ThreadPriority", ThreadPriority(), ThreadPriorityNames());
     // No declared default: always stored.
     writer.WriteBoolean("ThreadSafe", ThreadSafe());
     std::lock_guard lock(onTimerMutex_);

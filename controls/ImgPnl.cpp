@@ -1,9 +1,11 @@
 #include "controls/ImgPnl.h"
 
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Streaming.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
 
 namespace controls {
 
@@ -104,13 +106,13 @@ void TImagePanel::Resize() {
 
 void TImagePanel::Paint() {
     // The panel face is for the designer only; at run time the children draw everything.
-    if (ComponentState() == csDesigning) TPanel::Paint();
+    if (Designing()) TPanel::Paint();
 }
 
 bool TImagePanel::EraseBackground(HDC /*dc*/) { return true; }
 
 bool TImagePanel::PaintsOpaque() const {
-    if (ComponentState() == csDesigning) return true;  // the designer paints the panel face
+    if (Designing()) return true;  // the designer paints the panel face
     if (!FImage || !FImage->Visible() || FImage->Stretch() || FImage->Center()) return false;
     const TGraphic* graphic = FImage->Picture()->Graphic();
     return graphic && !graphic->Empty() && FImage->Left() <= 0 && FImage->Top() <= 0 && graphic->Width() >= Width() &&
@@ -165,23 +167,13 @@ void TImagePanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
     FPressed = false;
     if (FControlType == ctButton) SetVisible(true);
     FBusy = true;
-    try {
-        // The released face is on screen before the handler's work. Only what the release
-        // changed needs painting (a button shown again): an image panel's face is there already.
-        Update();
-        TPanel::MouseUp(Button, Shift, X, Y);
-    } catch (...) {
-        FBusy = false;
-        throw;
-    }
+    ScopeExit idle([this] { FBusy = false; });
+    // The released face is on screen before the handler's work. Only what the release
+    // changed needs painting (a button shown again): an image panel's face is there already.
+    Update();
+    TPanel::MouseUp(Button, Shift, X, Y);
     // Clicks queued meanwhile are handled here; presses on this panel find it busy.
-    try {
-        if (Application) Application->ProcessMessages();
-    } catch (...) {
-        FBusy = false;
-        throw;
-    }
-    FBusy = false;
+    if (Application) Application->ProcessMessages();
 }
 
 // ---- stored layout

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -83,10 +84,7 @@ void CompressImage(platform::TGraphic& graphic, TStream& dest) {
 void DecompressImage(platform::TGraphic& graphic, TStream& source) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw platform::EOutOfMemory("inflateInit failed");
-    struct Guard {
-        z_stream* z;
-        ~Guard() { inflateEnd(z); }
-    } guard{&z};
+    platform::ScopeExit release([&z] { inflateEnd(&z); });
 
     std::uint8_t in[4096];
     bool ended = false;

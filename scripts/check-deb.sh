@@ -38,9 +38,17 @@ desktop-file-validate "$root/usr/share/applications/orvantis.desktop"
 "$root/usr/bin/orvantis-tool" --help >/dev/null
 "$root/usr/bin/orvantis-tool" ini-read "$root/usr/share/orvantis/sample/Orvantis.ini" VimoShow MaxPage 0 |
   grep -qx 12 || fail "the sample's page count does not read"
-# The unpacked player finds its sample beside it and draws its first frame (then quits).
-timeout 30 env QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy ORVANTIS_BENCH_FIRST_FRAME=1 \
-  "$root/usr/bin/orvantis" | grep -q '^first-frame-ns ' || fail "the unpacked player showed nothing"
+# The unpacked player finds its sample beside it and plays it: still running after a few
+# seconds and silent on standard error (a title it cannot play is said there, with a box).
+mkdir -m 700 "$root/xdg"
+env QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR="$root/xdg" \
+  "$root/usr/bin/orvantis" 2>"$root/stderr" &
+player=$!
+sleep 3
+kill -0 "$player" 2>/dev/null || fail "the unpacked player ended: $(cat "$root/stderr")"
+kill "$player"
+wait "$player" || true
+[ ! -s "$root/stderr" ] || fail "the unpacked player said: $(cat "$root/stderr")"
 # apt resolves what the package needs (a simulation: nothing is installed).
 apt-get install -s "$deb" >/dev/null || fail "apt cannot install $deb"
 echo "check-deb: $deb is good"

@@ -1,6 +1,6 @@
 // The peer of the start-up benchmark: the least a Qt 6 program does to show a fixed 600 x 420
-// black window. Reports its first painted frame like the player does with
-// ORVANTIS_BENCH_FIRST_FRAME ("first-frame-ns N", CLOCK_MONOTONIC), then quits.
+// black window. Reports its first painted frame as the player's probe does (bench/probe:
+// "first-frame-ns N", CLOCK_MONOTONIC), then quits.
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>

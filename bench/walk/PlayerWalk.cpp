@@ -1,8 +1,9 @@
 // The player as the program runs it (Qt backend, the sample title), clicked through every
 // screen and page and back; the memory benchmark measures this process's peak. It links what
 // the player links and nothing of the benchmark library.
-// Built a second time with ORV_WALK_SILENT: a wave output that plays nothing replaces the audio
-// library, so each run also shows what the audio library alone costs.
+// Built a second time with ORV_WALK_SILENT: the recording audio backend, which plays nothing,
+// is installed in place of SDL's and the audio library is not linked, so each run also shows
+// what the audio library alone costs.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -17,26 +18,12 @@
 #include "controls/ImgPnl.h"
 #include "platform/backend/qt/QtBackend.h"
 #include "platform/forms/Forms.h"
-
 #ifdef ORV_WALK_SILENT
-#include "platform/backend/WaveOut.h"
-
-namespace platform {
-namespace {
-
-class SilentWaveOut final : public WaveOut {
-public:
-    void Play(bool) override {}
-    void Stop() override {}
-    bool Playing() const override { return false; }
-    std::chrono::nanoseconds LastStartDelay() const override { return std::chrono::nanoseconds(-1); }
-};
-
-}  // namespace
-
-std::unique_ptr<WaveOut> OpenWaveOut(const std::string&) { return std::make_unique<SilentWaveOut>(); }
-
-}  // namespace platform
+#include "platform/backend/headless/RecordingAudio.h"
+using WalkAudio = platform::headless::RecordingAudio;
+#else
+#include "platform/backend/sdl/SdlAudio.h"
+using WalkAudio = platform::sdl::SdlAudio;
 #endif
 
 namespace {
@@ -53,7 +40,9 @@ void Click(QWidget* w, int x, int y) {
 int Walk() {
     const std::string run = ORV_RUN_DIR;
     platform::qt::QtBackend backend;
+    WalkAudio audio;
     platform::SetBackend(&backend);
+    platform::SetAudioBackend(&audio);
     {
         platform::TApplication application;
         app::InitStartup();
@@ -83,6 +72,7 @@ int Walk() {
             return 1;
         }
     }
+    platform::SetAudioBackend(nullptr);
     platform::SetBackend(nullptr);
     return 0;
 }

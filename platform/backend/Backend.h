@@ -89,12 +89,13 @@ public:
 };
 
 // Message-box flags and results (Win32 values).
-inline constexpr unsigned MB_OK = 0x0000, MB_OKCANCEL = 0x0001, MB_YESNOCANCEL = 0x0003, MB_YESNO = 0x0004;
+inline constexpr unsigned MB_OK = 0x0000, MB_OKCANCEL = 0x0001, MB_ABORTRETRYIGNORE = 0x0002, MB_YESNOCANCEL = 0x0003,
+                          MB_YESNO = 0x0004, MB_RETRYCANCEL = 0x0005;
 inline constexpr unsigned MB_ICONERROR = 0x0010, MB_ICONQUESTION = 0x0020, MB_ICONWARNING = 0x0030,
                           MB_ICONINFORMATION = 0x0040;
 inline constexpr unsigned MB_DEFBUTTON1 = 0x0000, MB_DEFBUTTON2 = 0x0100, MB_DEFBUTTON3 = 0x0200;
 inline constexpr unsigned MB_APPLMODAL = 0x0000, MB_SYSTEMMODAL = 0x1000, MB_TASKMODAL = 0x2000;
-inline constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
+inline constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
 // The OS-facing services. Exactly one is installed at a time (Qt for the player, headless for
 // tests). All calls come from the UI thread unless marked otherwise.

@@ -14,4 +14,15 @@ void SetApplicationExceptionHandler(TExceptionHandler handler);
 // Hands the exception being handled (call from a catch block) to the installed handler.
 void HandleApplicationException(TObject* sender);
 
+// Runs fn; a failure it raises goes to the installed handler (HandleApplicationException)
+// instead of going further: for event handlers called from the message loop.
+template <class F>
+void RunHandled(TObject* sender, F&& fn) {
+    try {
+        fn();
+    } catch (...) {
+        HandleApplicationException(sender);
+    }
+}
+
 }  // namespace platform

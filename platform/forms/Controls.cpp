@@ -6,9 +6,10 @@
 #include "platform/backend/Backend.h"
 #include "platform/core/AppHooks.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Streaming.h"
-#include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
 
 namespace platform {
 
@@ -61,13 +62,6 @@ void WriteColor(TWriter& writer, std::string_view name, TColor color) {
     writer.WriteInteger(name, color);
 }
 
-// Restores a flag when a paint ends, also by an exception.
-struct FlagScope {
-    bool& flag;
-    explicit FlagScope(bool& f) : flag(f) { flag = true; }
-    ~FlagScope() { flag = false; }
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- references and capture
@@ -116,10 +110,15 @@ void TControl::SetParent(TWinControl* parent) {
     if (parent) parent->InsertControl(this);
 }
 
-TForm* TControl::GetParentForm() const {
+ControlHost* TControl::TreeHost() const {
     const TControl* c = this;
     while (c->parent_) c = c->parent_;
-    return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+    return c->formHost_;
+}
+
+TForm* TControl::GetParentForm() const {
+    ControlHost* host = TreeHost();
+    return host ? host->Form() : nullptr;
 }
 
 TPoint TControl::FormOrigin() const {
@@ -132,7 +131,7 @@ TPoint TControl::FormOrigin() const {
 }
 
 TRect TControl::AreaInForm() const {
-    if (!GetParentForm()) return {};
+    if (!TreeHost()) return {};
     if (!parent_) return Rect(0, 0, width_, height_);  // the form itself
     TPoint o = FormOrigin();
     TRect r = Bounds(o.X, o.Y, width_, height_);
@@ -148,7 +147,7 @@ TRect TControl::AreaInForm() const {
 bool TControl::Showing() const {
     if (!visible_) return false;
     if (parent_) return parent_->Showing();
-    return dynamic_cast<const TForm*>(this) != nullptr;
+    return formHost_ != nullptr;
 }
 
 void TControl::SetVisible(bool visible) {
@@ -187,14 +186,14 @@ void TControl::SetAlign(TAlign align) {
 }
 
 void TControl::Invalidate() {
-    TForm* form = GetParentForm();
-    if (!form) return;
+    ControlHost* host = TreeHost();
+    if (!host) return;
     const TRect r = AreaInForm();
-    if (!r.IsEmpty()) form->InvalidateFormRect(r);
+    if (!r.IsEmpty()) host->InvalidateFormRect(r);
 }
 
 void TControl::Update() {
-    if (TForm* form = GetParentForm()) form->UpdateNow();
+    if (ControlHost* host = TreeHost()) host->UpdateNow();
 }
 
 void TControl::Repaint() {
@@ -244,10 +243,9 @@ void TControl::Resize() {
 
 TCanvas* TControl::Canvas() {
     if (painting_) return canvas_.get();
-    TForm* form = GetParentForm();
-    if (!form) return nullptr;
-    form->ResizeSurface();
-    TBitmap* surface = form->surface_.get();
+    ControlHost* host = TreeHost();
+    if (!host) return nullptr;
+    TBitmap* surface = host->DrawingSurface();
     if (!canvas_) canvas_ = std::make_unique<TCanvas>(surface);
     HDC h = canvas_->Handle();
     h->SetTarget(surface);
@@ -265,7 +263,8 @@ void TControl::PaintOn(HDC dc) {
     h->HasClip = dc->HasClip;
     h->Clip = dc->Clip;
     h->ReportedBitsPerPixel = dc->ReportedBitsPerPixel;
-    FlagScope scope(painting_);
+    painting_ = true;
+    ScopeExit painted([this] { painting_ = false; });
     Paint();
 }
 
@@ -391,9 +390,9 @@ bool TWinControl::EraseBackground(HDC dc) {
 
 void TWinControl::PaintHandler(HDC dc) {
     PaintOn(dc);
-    const TBitmap* target = dc->Target();
-    if (!target) return;
-    const TRect base = dc->HasClip ? dc->Clip : Rect(0, 0, target->Width(), target->Height());
+    if (!dc->Target()) return;
+    const pixels::Surface target = dc->Target()->ReadSurface();
+    const TRect base = dc->HasClip ? dc->Clip : Rect(0, 0, target.width, target.height);
     const std::vector<TControl*> children = controls_;  // a paint must not reorder us, but be safe
     for (TControl* c : children) {
         if (c->IsWindowed() || !c->visible_) continue;
@@ -409,10 +408,7 @@ void TWinControl::PaintHandler(HDC dc) {
 void TWinControl::Realign() {
     if (aligning_ || Loading() || (ComponentState() & csDestroying)) return;
     aligning_ = true;
-    struct Reset {
-        bool& f;
-        ~Reset() { f = false; }
-    } reset{aligning_};
+    ScopeExit aligned([this] { aligning_ = false; });
     TRect r = ClientRect();
     for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
         const std::vector<TControl*> children = controls_;
@@ -441,8 +437,6 @@ void TWinControl::Realign() {
         }
     }
 }
-
-void TWinControl::Resize() { TControl::Resize(); }
 
 bool TWinControl::ReadProperty(std::string_view name, TReader& reader) {
     if (name == "TabOrder") {
@@ -645,23 +639,17 @@ TWindowDC::TWindowDC(TWinControl* window) : window_(window), dc_(nullptr) {
         dc_.ReportedBitsPerPixel = HasBackend() ? CurrentBackend().ScreenBitsPerPixel() : 0;
         return;
     }
-    form_ = window->GetParentForm();
-    if (!form_) return;
-    form_->ResizeSurface();
-    dc_.SetTarget(form_->surface_.get());
+    host_ = window->TreeHost();
+    if (!host_) return;
+    dc_.SetTarget(host_->DrawingSurface());
     dc_.Origin = window->FormOrigin();
     dc_.HasClip = true;
     dc_.Clip = window->AreaInForm();
 }
 
 TWindowDC::~TWindowDC() {
-    if (!form_ || dc_.Clip.IsEmpty()) return;
-    try {
-        form_->RenderRect(dc_.Clip, window_);
-        form_->Present(dc_.Clip);
-    } catch (...) {
-        HandleApplicationException(form_);
-    }
+    if (!host_ || dc_.Clip.IsEmpty()) return;
+    RunHandled(window_, [this] { host_->FinishDrawing(dc_.Clip, window_); });
 }
 
 namespace {

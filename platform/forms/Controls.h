@@ -10,6 +10,7 @@
 
 namespace platform {
 
+class TBitmap;
 class TCanvas;
 class TForm;
 class TGraphic;
@@ -41,6 +42,25 @@ enum TControlStyleItem {
     csSetCaption
 };
 using TControlStyle = TSet<TControlStyleItem>;
+
+// What the controls need of the form at the top of their tree, to be painted and drawn on.
+// TForm is the one implementation; through it the controls need not know the form's class.
+class ControlHost {
+public:
+    virtual TForm* Form() = 0;
+    // Marks rect (form client coordinates) for repainting.
+    virtual void InvalidateFormRect(const TRect& rect) = 0;
+    // Paints and presents everything pending, when the window is on view.
+    virtual void UpdateNow() = 0;
+    // The surface the form paints into, sized to its client area: for drawing outside painting.
+    virtual TBitmap* DrawingSurface() = 0;
+    // Ends a drawing outside painting on window's area rect (form client coordinates): paints
+    // again what lies above window's own painting there, then presents rect.
+    virtual void FinishDrawing(const TRect& rect, const TWinControl* window) = 0;
+
+protected:
+    ~ControlHost() = default;
+};
 
 using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
@@ -177,6 +197,10 @@ private:
     friend class TForm;
     friend class TWindowDC;
 
+    // The host of the tree this control is in (its top control's), or nullptr.
+    ControlHost* TreeHost() const;
+
+    ControlHost* formHost_ = nullptr;  // set on a form: the form itself
     TWinControl* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
@@ -251,7 +275,6 @@ public:
 
 protected:
     bool IsWindowed() const override { return true; }
-    void Resize() override;
 
 private:
     friend class TControl;
@@ -371,7 +394,7 @@ public:
 
 private:
     TWinControl* window_;
-    TForm* form_ = nullptr;
+    ControlHost* host_ = nullptr;
     TDeviceContext dc_;
 };
 

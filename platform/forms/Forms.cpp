@@ -5,6 +5,7 @@
 
 #include "platform/core/AppHooks.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Streaming.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/services/ErrorLine.h"
@@ -55,6 +56,7 @@ std::string_view FindFormLayout(std::string_view className) {
 // ---------------------------------------------------------------- TForm
 
 TForm::TForm(TComponent* owner) : TWinControl(owner), surface_(std::make_unique<TBitmap>()) {
+    formHost_ = static_cast<ControlHost*>(this);
     visible_ = false;
     SetDefaultColor(clBtnFace);
     SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
@@ -107,6 +109,16 @@ void TForm::ResizeSurface() {
     if (surface_->Width() != Width() || surface_->Height() != Height()) surface_->SetSize(Width(), Height());
 }
 
+TBitmap* TForm::DrawingSurface() {
+    ResizeSurface();
+    return surface_.get();
+}
+
+void TForm::FinishDrawing(const TRect& rect, const TWinControl* window) {
+    RenderRect(rect, window);
+    Present(rect);
+}
+
 void TForm::ApplyWindowStyle() {
     host_->SetCaption(caption_);
     // The boxes need the system menu, and dialog and tool windows have neither.
@@ -143,10 +155,7 @@ void TForm::Close() {
     // A second request while the first one is still asking is ignored.
     if (closing_) return;
     closing_ = true;
-    struct Reset {
-        bool& f;
-        ~Reset() { f = false; }
-    } reset{closing_};
+    ScopeExit reset([this] { closing_ = false; });
     if (!CloseQuery()) return;
     TCloseAction action = caHide;
     if (OnClose) OnClose(this, action);
@@ -166,21 +175,17 @@ bool TForm::CloseQuery() {
 std::string_view TForm::FormLayout() const { return FindFormLayout(ClassName()); }
 
 void TForm::DoCreate() {
-    try {
+    RunHandled(this, [this] {
         if (OnCreate) OnCreate(this);
-    } catch (...) {
-        HandleApplicationException(this);
-    }
+    });
 }
 
 void TForm::DoDestroy() {
     if (destroyCalled_) return;
     destroyCalled_ = true;
-    try {
+    RunHandled(this, [this] {
         if (OnDestroy) OnDestroy(this);
-    } catch (...) {
-        HandleApplicationException(this);
-    }
+    });
 }
 
 bool TForm::ReadProperty(std::string_view name, TReader& reader) {
@@ -332,30 +337,20 @@ void TForm::Present(const TRect& rect) {
 // ---- host window events
 
 void TForm::HostPaint(const TRect& dirty) {
-    try {
+    RunHandled(this, [&] {
         dirty_ = UnionRect(dirty_, IntersectRect(dirty, ClientRect()));
         UpdateNow();
-    } catch (...) {
-        HandleApplicationException(this);
-    }
+    });
 }
 
 bool TForm::HostCloseRequest() {
-    try {
-        Close();
-    } catch (...) {
-        HandleApplicationException(this);
-    }
+    RunHandled(this, [this] { Close(); });
     // The window goes with the form (or hides through Close), never by itself.
     return false;
 }
 
 void TForm::HostMouse(MouseAction action, MouseButton button, unsigned shift, int x, int y) {
-    try {
-        DispatchMouse(action, button, shift, x, y);
-    } catch (...) {
-        HandleApplicationException(this);
-    }
+    RunHandled(this, [&] { DispatchMouse(action, button, shift, x, y); });
 }
 
 bool TForm::TakesInput() const {
@@ -364,23 +359,19 @@ bool TForm::TakesInput() const {
 }
 
 void TForm::HostKey(unsigned key, unsigned shift) {
-    try {
+    RunHandled(this, [&] {
         if (!TakesInput() || !OnKeyDown) return;
         std::uint16_t k = static_cast<std::uint16_t>(key);
         OnKeyDown(this, k, TShiftState::FromBits(shift & (kShift | kAlt | kCtrl)));
-    } catch (...) {
-        HandleApplicationException(this);
-    }
+    });
 }
 
 void TForm::HostWheel(int delta, unsigned shift, int x, int y) {
-    try {
+    RunHandled(this, [&] {
         if (!TakesInput() || buttonsHeld_ != 0 || !OnMouseWheel) return;
         bool handled = false;
         OnMouseWheel(this, TShiftState::FromBits(shift & 0x7F), delta, TPoint{x, y}, handled);
-    } catch (...) {
-        HandleApplicationException(this);
-    }
+    });
 }
 
 bool TForm::ClickControl(TControl* control) {
@@ -500,13 +491,7 @@ void TApplication::InitForm(TForm& form) {
 }
 
 void TApplication::Run() {
-    if (mainForm_) {
-        try {
-            mainForm_->Show();
-        } catch (...) {
-            HandleException(mainForm_);
-        }
-    }
+    if (mainForm_) RunHandled(mainForm_, [this] { mainForm_->Show(); });
     CurrentBackend().Run();
     terminated_ = true;
 }
@@ -522,10 +507,7 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     const unsigned icon = flags & 0xF0;
     if (icon == MB_ICONERROR || icon == MB_ICONWARNING) WriteErrorLine(text);
     ++modalBoxes_;
-    struct Open {
-        int& n;
-        ~Open() { --n; }
-    } open{modalBoxes_};
+    ScopeExit open([this] { --modalBoxes_; });
     return CurrentBackend().MessageBox(text, caption, flags);
 }
 

@@ -46,7 +46,7 @@ using TMouseWheelEvent =
 // returns the text registered for its class name with RegisterFormLayout. TApplication::
 // CreateForm reads it into the new form ("object FrmMain: TFrmMain ... end"); its handlers are
 // bound by name from the form's method table (Publish).
-class TForm : public TWinControl, private HostWindowClient {
+class TForm : public TWinControl, private HostWindowClient, private ControlHost {
 public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
@@ -125,9 +125,6 @@ protected:
     void VisibleChanged() override;
 
 private:
-    friend class TControl;
-    friend class TWindowDC;
-
     void HostMouse(MouseAction action, MouseButton button, unsigned shift, int x, int y) override;
     void HostKey(unsigned key, unsigned shift) override;
     void HostWheel(int delta, unsigned shift, int x, int y) override;
@@ -137,10 +134,11 @@ private:
     bool HostCloseRequest() override;
     void DispatchMouse(MouseAction action, MouseButton button, unsigned shift, int x, int y);
 
-    // Marks rect (client coordinates) for repainting.
-    void InvalidateFormRect(const TRect& rect);
-    // Paints and presents everything pending, when the window is on view.
-    void UpdateNow();
+    TForm* Form() override { return this; }
+    void InvalidateFormRect(const TRect& rect) override;
+    void UpdateNow() override;
+    TBitmap* DrawingSurface() override;
+    void FinishDrawing(const TRect& rect, const TWinControl* window) override;
     // Paints rect of the tree into the surface. With above set, only what lies above the painting
     // of that windowed control (its windowed children and everything later) is painted.
     void RenderRect(const TRect& rect, const TWinControl* above);

@@ -6,15 +6,13 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/core/System.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
 
-std::string ExeName() {
-    std::error_code ec;
-    const fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
-}
+std::string ExeName() { return sys::ExecutablePath(); }
 
 std::string ExeDir() {
     const std::string exe = ExeName();

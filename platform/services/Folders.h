@@ -3,7 +3,7 @@
 
 namespace platform {
 
-// Full path of the running executable (from /proc/self/exe).
+// Full path of the running executable, as the system tells it.
 std::string ExeName();
 // The executable's folder, ending in '/'.
 std::string ExeDir();

@@ -1,11 +1,9 @@
 #include "platform/services/IniFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
+#include "platform/core/System.h"
 #include "platform/services/Folders.h"
 
 namespace platform {
@@ -29,38 +27,21 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-int OpenForReading(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        const std::string other = ResolveCaseInsensitive(path);
-        if (other != path) fd = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    return fd;
+bool OpenForReading(sys::FileReader& file, const std::string& path) {
+    if (file.Open(path)) return true;
+    if (!file.NotFound()) return false;
+    const std::string other = ResolveCaseInsensitive(path);
+    return other != path && file.Open(other);
 }
 
 constexpr std::size_t kReadFailed = static_cast<std::size_t>(-1);
 
 // Reads into buf until it holds at least `least` bytes or the file ends (eof set); returns the
 // count, or kReadFailed on an error.
-std::size_t ReadAtLeast(int fd, char* buf, std::size_t size, std::size_t least, bool& eof) {
+std::size_t ReadAtLeast(sys::FileReader& file, char* buf, std::size_t size, std::size_t least, bool& eof) {
     std::size_t got = 0;
     while (got < least) {
-        const ssize_t n = ::read(fd, buf + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
+        const std::ptrdiff_t n = file.Read(buf + got, size - got);
         if (n < 0) return kReadFailed;
         if (n == 0) {
             eof = true;
@@ -121,8 +102,8 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
     if (fileName_.empty()) return std::string(def);
-    Fd fd(OpenForReading(fileName_));
-    if (fd.Get() < 0) return std::string(def);
+    sys::FileReader file;
+    if (!OpenForReading(file, fileName_)) return std::string(def);
 
     Lookup lookup(section, key);
     char buf[kReadBlockBytes];
@@ -133,7 +114,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     bool eof = false;
     for (;;) {
         // The first block holds the byte order mark whole, unless the file is shorter.
-        const std::size_t n = ReadAtLeast(fd.Get(), buf, sizeof buf, first ? 3 : 1, eof);
+        const std::size_t n = ReadAtLeast(file, buf, sizeof buf, first ? 3 : 1, eof);
         if (n == kReadFailed) return std::string(def);  // a directory, an I/O error: no file to speak of
         std::size_t start = 0;
         if (first && n >= 3 && std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0) start = 3;

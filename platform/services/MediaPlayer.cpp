@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/backend/WaveOut.h"
+#include "platform/backend/Audio.h"
 #include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
@@ -50,7 +50,9 @@ void TMediaPlayer::Open() {
     device_.reset();
     if (FDeviceType != dtWaveAudio && FDeviceType != dtAutoSelect)
         throw EMCIDeviceError(Format(consts::SMCIDeviceError, "only wave audio can be played"));
-    device_ = OpenWaveOut(FFileName);
+    AudioBackend* audio = CurrentAudio();
+    if (!audio) throw EMCIDeviceError(Format(consts::SMCIDeviceError, "no audio output is installed"));
+    device_ = audio->OpenWaveOut(FFileName);
 }
 
 void TMediaPlayer::Close() {

@@ -28,7 +28,8 @@ enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaus
 // A media player for wave audio. Open loads FileName onto an output device that stays open
 // until Close; Play starts playback and returns at once. Mode answers mpStopped only while a
 // device is open and no playback is under way; without a device it answers mpNotReady.
-// Device failures raise EMCIDeviceError. UI thread only. The player draws nothing.
+// Device failures raise EMCIDeviceError; the devices come from the installed audio backend
+// (CurrentAudio), and without one none can be opened. UI thread only. The player draws nothing.
 class TMediaPlayer : public TComponent {
 public:
     explicit TMediaPlayer(TComponent* owner);

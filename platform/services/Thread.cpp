@@ -1,9 +1,5 @@
 #include "platform/services/Thread.h"
 
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <atomic>
 #include <cassert>
 #include <chrono>
@@ -12,6 +8,8 @@
 #include <thread>
 
 #include "platform/backend/Backend.h"
+#include "platform/core/Streaming.h"
+#include "platform/core/System.h"
 
 namespace platform {
 
@@ -29,23 +27,31 @@ struct TThread::State {
     bool released = false;
     std::exception_ptr fatal;
     TThreadPriority priority = tpNormal;
-    pid_t tid = 0;                  // kernel id once the body runs
+    long tid = 0;                   // the system's id once the body runs
     std::unique_ptr<TThread> self;  // set by Release: the thread owns itself
 };
 
 namespace {
 
-void ApplyPriority(pid_t tid, TThreadPriority priority) {
+void ApplyPriority(long tid, TThreadPriority priority) {
     if (tid == 0) return;
-    // SCHED_IDLE for the idle level; nice values for the rest (Win32 levels, scaled).
+    // The idle scheduling class for the idle level; nice values for the rest (Win32 levels, scaled).
     static constexpr int kNice[] = {19, 10, 5, 0, -5, -10, -20};
-    sched_param param{};
-    param.sched_priority = 0;
-    (void)sched_setscheduler(tid, priority == tpIdle ? SCHED_IDLE : SCHED_OTHER, &param);
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(tid), kNice[priority]);
+    sys::SetThreadScheduling(tid, priority == tpIdle, kNice[priority]);
 }
 
 }  // namespace
+
+const std::vector<TEnumName>& ThreadPriorityNames() {
+    static const std::vector<TEnumName> names = {{tpIdle, "tpIdle"},
+                                                 {tpLowest, "tpLowest"},
+                                                 {tpLower, "tpLower"},
+                                                 {tpNormal, "tpNormal"},
+                                                 {tpHigher, "tpHigher"},
+                                                 {tpHighest, "tpHighest"},
+                                                 {tpTimeCritical, "tpTimeCritical"}};
+    return names;
+}
 
 TThread::TThread() : state_(std::make_shared<State>()) {}
 
@@ -74,7 +80,7 @@ void TThread::Start() {
 void TThread::Main(std::shared_ptr<State> state, TThread* self) {
     {
         std::unique_lock lock(state->m);
-        state->tid = static_cast<pid_t>(::syscall(SYS_gettid));
+        state->tid = sys::CurrentThreadId();
         ApplyPriority(state->tid, state->priority);
     }
     self->PausePoint();

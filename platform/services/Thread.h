@@ -2,13 +2,18 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
+
+struct TEnumName;
 
 // Priority levels of a worker thread (the Win32 levels -15, -2, -1, 0, 1, 2, 15). On Linux they
 // map to SCHED_IDLE and nice values, best effort: raising a priority needs privileges this
 // program usually lacks, and a refused change is ignored.
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+// The levels' names in stored layouts ("tpIdle" ... "tpTimeCritical").
+const std::vector<TEnumName>& ThreadPriorityNames();
 
 // A worker thread with a body (Execute).
 //

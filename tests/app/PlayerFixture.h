@@ -23,6 +23,7 @@
 #include "controls/ImgPnl.h"
 #include "gif/GIFImage.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/sdl/SdlAudio.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
@@ -61,6 +62,7 @@ protected:
         setenv("ORVANTIS_SYSTEM_DIR", (dir_ / "System").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         previous_ = platform::SetBackend(&backend);
+        previousAudio_ = platform::SetAudioBackend(&audio);
         // Module state is zero at program start; each test is a program start.
         app::ShowMode = app::smTop;
         app::LineUpState = app::lsNormal;
@@ -71,6 +73,7 @@ protected:
     void TearDown() override {
         application.reset();
         app::FrmMain = nullptr;
+        platform::SetAudioBackend(previousAudio_);
         platform::SetBackend(previous_);
         unsetenv("ORVANTIS_SYSTEM_DIR");
         fs::remove_all(dir_);
@@ -127,11 +130,14 @@ protected:
     std::size_t Boxes() const { return backend.AskedBoxes().size(); }
 
     HeadlessBackend backend;
+    // The click sound on SDL's audio, as the program plays it (the dummy driver).
+    platform::sdl::SdlAudio audio;
     std::unique_ptr<platform::TApplication> application;
     fs::path dir_;
 
 private:
     platform::Backend* previous_ = nullptr;
+    platform::AudioBackend* previousAudio_ = nullptr;
 };
 
 // Places of the controls in the window.

@@ -14,6 +14,8 @@
 #include "components/ClickWav.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/RecordingAudio.h"
+#include "platform/backend/sdl/SdlAudio.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streaming.h"
 #include "platform/services/MediaPlayer.h"
@@ -86,8 +88,8 @@ public:
     const char* ClassName() const override { return "TClickForm"; }
 };
 
-// A system folder of its own, the disk audio sink or the null one, and a headless backend that
-// records any message box.
+// A system folder of its own, SDL's audio (the disk sink or the null one) as the program has
+// it, and a headless backend that records any message box.
 class ClickWavTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,8 +100,10 @@ protected:
         setenv("ORVANTIS_SYSTEM_DIR", (dir_ / "system").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         previous_ = SetBackend(&backend_);
+        previousAudio_ = SetAudioBackend(&audio_);
     }
     void TearDown() override {
+        SetAudioBackend(previousAudio_);
         SetBackend(previous_);
         unsetenv("ORVANTIS_SYSTEM_DIR");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -122,6 +126,8 @@ protected:
     fs::path dir_;
     headless::HeadlessBackend backend_;
     Backend* previous_ = nullptr;
+    sdl::SdlAudio audio_;
+    AudioBackend* previousAudio_ = nullptr;
 };
 
 }  // namespace
@@ -158,6 +164,42 @@ TEST_F(ClickWavTest, PressPlaysOncePressDuringPlaybackIsIgnoredPressAfterEndPlay
     const std::vector<std::uint8_t> head(whole.begin(), whole.begin() + 64);
     EXPECT_EQ(CountOccurrences(played, whole), 2u) << "two whole clicks";
     EXPECT_EQ(CountOccurrences(played, head), 2u) << "no third, restarted or overlapping start";
+    EXPECT_TRUE(backend_.AskedBoxes().empty());
+}
+
+TEST_F(ClickWavTest, ClicksPlayThroughTheInstalledAudioBackend) {
+    WriteSystemFile("CLICKWAV.DAT", MakeWav(ClickSamples()));
+    const std::string sound = (dir_ / "system" / "CLICKWAV.DAT").string();
+    headless::RecordingAudio recording(headless::RecordingAudio::Playback::Held);
+    SetAudioBackend(&recording);
+    TClickForm form;
+    auto* mp = TComponent::Make<TMediaPlayer>(form);
+    auto* cw = TComponent::Make<TClickWav>(form);
+    cw->SetMPlayer(mp);
+    EXPECT_EQ(recording.Opened(), std::vector<std::string>{sound});
+    ASSERT_EQ(mp->Mode(), mpStopped);
+
+    cw->Play();
+    cw->Play();  // while the first is under way: ignored
+    EXPECT_EQ(mp->Mode(), mpPlaying);
+    EXPECT_EQ(recording.Played().size(), 1u);
+    recording.FinishPlayback();
+    EXPECT_EQ(mp->Mode(), mpStopped);
+    cw->Play();
+    EXPECT_EQ(recording.Played(), (std::vector<std::string>{sound, sound}));
+    form.FreeComponent(mp);  // outputs go before their backend
+}
+
+TEST_F(ClickWavTest, WithoutAnAudioBackendNothingOpensAndNothingIsSaid) {
+    WriteSystemFile("CLICKWAV.DAT", MakeWav(ClickSamples()));
+    SetAudioBackend(nullptr);
+    TClickForm form;
+    auto* mp = TComponent::Make<TMediaPlayer>(form);
+    auto* cw = TComponent::Make<TClickWav>(form);
+    EXPECT_NO_THROW(cw->SetMPlayer(mp));
+    EXPECT_EQ(mp->Mode(), mpNotReady);
+    EXPECT_NO_THROW(cw->Play());
+    EXPECT_THROW(mp->Open(), EMCIDeviceError);
     EXPECT_TRUE(backend_.AskedBoxes().empty());
 }
 

@@ -12,13 +12,7 @@ namespace {
 
 // Runs one queued call or tick; a failure goes to the application's handler, as the real
 // message loop does.
-void RunGuarded(const std::function<void()>& fn) {
-    try {
-        fn();
-    } catch (...) {
-        HandleApplicationException(nullptr);
-    }
-}
+void RunGuarded(const std::function<void()>& fn) { RunHandled(nullptr, fn); }
 
 }  // namespace
 

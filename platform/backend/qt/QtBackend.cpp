@@ -24,10 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -45,22 +43,10 @@ namespace platform::qt {
 
 namespace {
 
-// Win32 results the boxes can give beyond those in Backend.h.
-constexpr int IDABORT = 3, IDRETRY = 4, IDIGNORE = 5;
-
-bool ReportFirstFrame() {
-    static const bool report = std::getenv("ORVANTIS_BENCH_FIRST_FRAME") != nullptr;
-    return report;
-}
-
 // Every call from Qt into our code goes through here: nothing may unwind through Qt.
 template <class F>
 void Guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        HandleApplicationException(nullptr);
-    }
+    RunHandled(nullptr, std::forward<F>(f));
 }
 
 // The window library's own messages while it connects to the desktop. A display that cannot be
@@ -159,8 +145,7 @@ constexpr FrameMargins kFrameGuess{8, 40, 8, 8};
 // Qt's own high-DPI scaling is undone when painting, so every device pixel is one of ours.
 class HostWidget final : public QWidget {
 public:
-    HostWidget(HostWindowClient& client, QtBackend& backend, DisplayOptions options)
-        : client_(client), backend_(backend), presentation_(options) {
+    HostWidget(HostWindowClient& client, DisplayOptions options) : client_(client), presentation_(options) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setMouseTracking(true);
@@ -242,14 +227,6 @@ protected:
                 if (presentation_.FitScale(Screen(), Frame())) ApplyWindowSize();
                 CenterOnScreen();
             });
-        }
-        if (ReportFirstFrame() && !reported_) {
-            reported_ = true;
-            timespec ts{};
-            clock_gettime(CLOCK_MONOTONIC, &ts);
-            std::printf("first-frame-ns %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
-            std::fflush(stdout);
-            backend_.PostQuit();
         }
     }
     void resizeEvent(QResizeEvent*) override { UpdatePlacement(); }
@@ -460,12 +437,10 @@ private:
     }
 
     HostWindowClient& client_;
-    QtBackend& backend_;
     Presentation presentation_;
     std::vector<std::uint32_t> frame_;  // what the form presented, logical pixels as the surface stores them
     int wheel_ = 0;                     // wheel turned, in eighths of a degree, not yet a whole notch
     bool inPaint_ = false;
-    bool reported_ = false;
     bool centerPending_ = false;
     mutable QMargins margins_{kFrameGuess.left, kFrameGuess.top, kFrameGuess.right, kFrameGuess.bottom};
     mutable bool frameSeen_ = false;
@@ -478,7 +453,7 @@ private:
 class QtHostWindow final : public HostWindow {
 public:
     QtHostWindow(HostWindowClient& client, QtBackend& backend)
-        : widget_(std::make_unique<HostWidget>(client, backend, backend.GetDisplayOptions())) {}
+        : widget_(std::make_unique<HostWidget>(client, backend.GetDisplayOptions())) {}
 
     void SetCaption(const std::string& caption) override { widget_->setWindowTitle(QString::fromStdString(caption)); }
     void SetFixedClientSize(int width, int height, bool minimizeBox, bool maximizeBox) override {
@@ -601,7 +576,7 @@ int QtBackend::MessageBox(const std::string& text, const std::string& caption, u
         case MB_OKCANCEL:
             choices = {{"OK", QMessageBox::AcceptRole, IDOK}, {"キャンセル", QMessageBox::RejectRole, IDCANCEL}};
             break;
-        case 2:
+        case MB_ABORTRETRYIGNORE:
             choices = {{"中止", QMessageBox::RejectRole, IDABORT},
                        {"再試行", QMessageBox::AcceptRole, IDRETRY},
                        {"無視", QMessageBox::AcceptRole, IDIGNORE}};
@@ -612,7 +587,7 @@ int QtBackend::MessageBox(const std::string& text, const std::string& caption, u
                        {"キャンセル", QMessageBox::RejectRole, IDCANCEL}};
             break;
         case MB_YESNO: choices = {{"はい", QMessageBox::YesRole, IDYES}, {"いいえ", QMessageBox::NoRole, IDNO}}; break;
-        case 5:
+        case MB_RETRYCANCEL:
             choices = {{"再試行", QMessageBox::AcceptRole, IDRETRY}, {"キャンセル", QMessageBox::RejectRole, IDCANCEL}};
             break;
         default: choices = {{"OK", QMessageBox::AcceptRole, IDOK}}; break;

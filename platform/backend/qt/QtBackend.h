@@ -10,10 +10,6 @@ namespace platform::qt {
 // application object for posted calls. The QApplication is created on first need, on the UI
 // thread (the thread that constructs the backend); it lives until the backend is destroyed, so
 // the backend must outlive every form.
-//
-// With ORVANTIS_BENCH_FIRST_FRAME set in the environment, the first frame a window presents
-// is reported on standard output as "first-frame-ns N" (CLOCK_MONOTONIC) and a quit request is
-// posted: the start-up benchmark's probe.
 class QtBackend : public Backend {
 public:
     QtBackend();

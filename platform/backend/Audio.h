@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -22,9 +23,23 @@ public:
     virtual std::chrono::nanoseconds LastStartDelay() const = 0;
 };
 
-// Loads the wave file and opens an output device for it. Raises EMCIDeviceError when the file
-// is missing, unreadable, not wave audio, larger than kMaxWaveFileBytes, or no device can be had.
-std::unique_ptr<WaveOut> OpenWaveOut(const std::string& fileName);
 inline constexpr std::size_t kMaxWaveFileBytes = std::size_t{64} << 20;
+
+// The OS-facing audio service, installed as the window backend is: SDL's for the program
+// (platform/backend/sdl), a recording one for tests (platform/backend/headless). At most one
+// is installed at a time; without one nothing can be played. UI thread.
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    // Loads the wave file and opens an output device for it. Raises EMCIDeviceError when the
+    // file is missing, unreadable, not wave audio, larger than kMaxWaveFileBytes, or no device
+    // can be had. The backend outlives the outputs it opens.
+    virtual std::unique_ptr<WaveOut> OpenWaveOut(const std::string& fileName) = 0;
+};
+
+// The installed audio backend, or nullptr.
+AudioBackend* CurrentAudio();
+// Installs audio (not owned; nullptr: none) and returns the previous one.
+AudioBackend* SetAudioBackend(AudioBackend* audio);
 
 }  // namespace platform

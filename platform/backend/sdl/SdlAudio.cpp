@@ -1,4 +1,6 @@
 // The wave output over SDL2's audio subsystem; the only file that includes SDL.
+#include "platform/backend/sdl/SdlAudio.h"
+
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -7,12 +9,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/backend/WaveOut.h"
 #include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
 
-namespace platform {
+namespace platform::sdl {
 
 namespace {
 
@@ -138,6 +139,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WaveOut> OpenWaveOut(const std::string& fileName) { return std::make_unique<SdlWaveOut>(fileName); }
+std::unique_ptr<WaveOut> SdlAudio::OpenWaveOut(const std::string& fileName) {
+    return std::make_unique<SdlWaveOut>(fileName);
+}
 
-}  // namespace platform
+}  // namespace platform::sdl

@@ -1,0 +1,43 @@
+// Linked into a build of the player for the start-up benchmark: once the first paint of a window
+// has been done and handed to the window system, prints "first-frame-ns N" (CLOCK_MONOTONIC) on
+// standard output and posts a quit request, as the bare Qt window (bench/peers) quits.
+// It watches the events of the application object the player's Qt backend creates.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/backend/Backend.h"
+
+namespace {
+
+class FirstFrameProbe final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!armed_ || event->type() != QEvent::Paint) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !widget->isWindow()) return false;
+        armed_ = false;
+        // Runs once the loop is back: after this paint and its flush to the window system.
+        QTimer::singleShot(0, qApp, [] {
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            std::printf("first-frame-ns %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+            std::fflush(stdout);
+            platform::CurrentBackend().PostQuit();
+        });
+        return false;
+    }
+
+private:
+    bool armed_ = true;
+};
+
+void InstallProbe() { qApp->installEventFilter(new FirstFrameProbe()); }
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallProbe)
