@@ -1,6 +1,5 @@
 #include "platform/backend/WaveFile.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/backend/Audio.h"
