@@ -9,27 +9,27 @@
 #   window  window and audio library headers (Qt, SDL, X11, ...)
 set(ORV_ROOMS
   # The toolkit. core/System.cpp is the one file outside the backends that calls the system.
-  "core        platform/core              -                                       -"
-  "system      platform/core/System.cpp   core                                    os"
-  "graphics    platform/graphics          core                                    -"
-  "backend     platform/backend           core,graphics                           -"
-  "services    platform/services          core,graphics,backend                   -"
-  "forms       platform/forms             core,graphics,backend,services          -"
+  "core        platform/core              -                                                    -"
+  "system      platform/core/System.cpp   core                                                 os"
+  "graphics    platform/graphics          core                                                 -"
+  "backend     platform/backend           core,graphics                                        -"
+  "services    platform/services          core,graphics,backend                                -"
+  "forms       platform/forms             core,graphics,backend,services                       -"
   # The backends beside the interface: leaves that programs and tests pick and install.
-  "headless    platform/backend/headless  platform                                os"
-  "qt          platform/backend/qt        platform                                os,window"
-  "sdl         platform/backend/sdl       platform                                os,window"
+  "headless    platform/backend/headless  platform                                             os"
+  "qt          platform/backend/qt        platform                                             os,window"
+  "sdl         platform/backend/sdl       platform                                             os,window"
   # The layers over the toolkit. gif/ builds on components/ (its timer) and knows no controls.
-  "controls    controls                   platform                                -"
-  "components  components                 platform                                -"
-  "gif         gif                        platform,components                     -"
-  "app         app                        platform,qt,sdl,controls,components,gif -"
+  "controls    controls                   platform                                             -"
+  "components  components                 platform                                             -"
+  "gif         gif                        platform,components                                  -"
+  "app         app                        platform,qt,sdl,controls,components,gif              -"
   "tools       tools                      platform,headless,qt,sdl,controls,components,gif,app -"
   # Outside the program: the sample title's generator, fuzz targets, benchmarks and tests.
-  "content     content                    -                                       window"
-  "fuzz        fuzz                       program                                 -"
-  "tests       tests                      program,content                         os"
-  "bench       bench                      program,content,tests                   os,window")
+  "content     content                    -                                                    window"
+  "fuzz        fuzz                       program                                              -"
+  "tests       tests                      program,content                                      os"
+  "bench       bench                      program,content,tests                                os,window")
 
 set(ORV_ROOM_GROUPS
   "platform    core,graphics,backend,services,forms"

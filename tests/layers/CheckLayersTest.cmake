@@ -12,7 +12,8 @@ set(kGoodTree
   "platform/graphics/Bitmap.cpp|#include \"Bitmap.h\""
   "platform/services/Thread.h|#include \"platform/core/Component.h\""
   "platform/forms/Controls.h|#include \"platform/graphics/Bitmap.h\"\n#include \"platform/services/Thread.h\""
-  "platform/backend/qt/QtBackend.cpp|#include <QWidget>\n#include <QtGui/QImage>\n#include \"platform/forms/Controls.h\""
+  "platform/backend/qt/QtBackend.cpp|#include <QtGui/QImage>\n#include \"platform/forms/Controls.h\""
+  "platform/backend/qt/QtBackend.h|#include <QWidget>"
   "platform/backend/sdl/SdlAudio.cpp|#include <SDL.h>\n#include <dlfcn.h>"
   "controls/ImgPnl.h|#include \"platform/forms/Controls.h\""
   "components/TimerEx.h|#include \"platform/services/Thread.h\""
@@ -23,43 +24,65 @@ set(kGoodTree
   "tests/app/MainTest.cpp|#include <sys/wait.h>\n#include \"app/Main.h\""
   "content/Art.h|#include <QImage>")
 
-# name | what the check must say (empty: it passes) | the files added to the good tree, as
-# path|content pairs (a path already there is replaced).
+# Three entries a case: its name; what the check must say (empty: it passes); the files added to
+# the good tree (a path already there is replaced), as path|content, several joined by "&".
 set(kCases
-  "the good tree passes||"
-  "a platform room includes app|\"app/Main.h\" is in app, which forms may not include|platform/forms/Controls.cpp|#include \"app/Main.h\""
-  "gif includes controls|\"controls/ImgPnl.h\" is in controls, which gif may not include|gif/GIFImage.cpp|#include \"controls/ImgPnl.h\""
-  "controls include app by a relative path|\"../app/Main.h\" is in app, which controls may not include|controls/ImgPnl.cpp|#include \"../app/Main.h\""
-  "a room of the toolkit reaches up|\"platform/forms/Controls.h\" is in forms, which graphics may not include|platform/graphics/Bitmap.cpp|#include \"platform/forms/Controls.h\""
-  "Qt outside the backends|<QWidget> is a window or audio library header|controls/ImgPnl.cpp|#include <QWidget>"
-  "SDL in the application|<SDL2/SDL_audio.h> is a window or audio library header|app/Program.cpp|#include <SDL2/SDL_audio.h>"
-  "a thread header in services|<pthread.h> is an operating-system call header|platform/services/Thread.cpp|#include <pthread.h>"
-  "a system header in core beside the wrapper|<sys/stat.h> is an operating-system call header|platform/core/Stream.cpp|#include <sys/stat.h>"
-  "a Windows header in app|<windows.h> is an operating-system call header|app/Main.cpp|  #  include <windows.h>"
-  "a folder outside the table|extras/Thing.cpp: in no room of the layer table|extras/Thing.cpp|#include <string>"
-  "a build tree inside the source tree is left alone||build/x/CMakeCache.txt||build/x/moc_Thing.cpp|#include <QWidget>")
+  "the good tree passes" "" ""
+  "a platform room includes app"
+    "\"app/Main.h\" is in app, which forms may not include"
+    "platform/forms/Controls.cpp|#include \"app/Main.h\""
+  "gif includes controls"
+    "\"controls/ImgPnl.h\" is in controls, which gif may not include"
+    "gif/GIFImage.cpp|#include \"controls/ImgPnl.h\""
+  "controls include app by a relative path"
+    "\"../app/Main.h\" is in app, which controls may not include"
+    "controls/ImgPnl.cpp|#include \"../app/Main.h\""
+  "a room of the toolkit reaches up"
+    "\"platform/forms/Controls.h\" is in forms, which graphics may not include"
+    "platform/graphics/Bitmap.cpp|#include \"platform/forms/Controls.h\""
+  "Qt outside the backends"
+    "controls/ImgPnl.cpp: <QWidget> is a window or audio library header"
+    "controls/ImgPnl.cpp|#include <QWidget>"
+  "SDL in the application"
+    "app/Program.cpp: <SDL2/SDL_audio.h> is a window or audio library header"
+    "app/Program.cpp|#include <SDL2/SDL_audio.h>"
+  "a thread header in services"
+    "platform/services/Thread.cpp: <pthread.h> is an operating-system call header"
+    "platform/services/Thread.cpp|#include <pthread.h>"
+  "a system header in core beside the wrapper"
+    "platform/core/Stream.cpp: <sys/stat.h> is an operating-system call header"
+    "platform/core/Stream.cpp|#include <sys/stat.h>"
+  "a Windows header in app, spaced out"
+    "app/Main.cpp: <windows.h> is an operating-system call header"
+    "app/Main.cpp|  #  include <windows.h>"
+  "a folder outside the table"
+    "extras/Thing.cpp: in no room of the layer table"
+    "extras/Thing.cpp|#include <string>"
+  "a build tree inside the source tree is left alone"
+    ""
+    "build/x/CMakeCache.txt|&build/x/moc_Thing.cpp|#include <QWidget>")
 
 set(failures)
 set(index 0)
-foreach(row IN LISTS kCases)
-  math(EXPR index "${index} + 1")
-  string(REPLACE "|" ";" fields "${row}")
-  list(POP_FRONT fields name want)
-  set(tree "${WORK}/case${index}")
+list(LENGTH kCases count)
+while(index LESS count)
+  math(EXPR first "${index} + 1")
+  math(EXPR second "${index} + 2")
+  list(GET kCases ${index} name)
+  list(GET kCases ${first} want)
+  list(GET kCases ${second} added)
+  math(EXPR index "${index} + 3")
+  math(EXPR number "${index} / 3")
+  set(tree "${WORK}/case${number}")
   file(REMOVE_RECURSE "${tree}")
-  foreach(entry IN LISTS kGoodTree)
+  string(REPLACE "&" ";" added "${added}")
+  foreach(entry IN LISTS kGoodTree added)
     string(FIND "${entry}" "|" bar)
     string(SUBSTRING "${entry}" 0 ${bar} path)
     math(EXPR bar "${bar} + 1")
     string(SUBSTRING "${entry}" ${bar} -1 content)
     file(WRITE "${tree}/${path}" "${content}\n")
   endforeach()
-  list(LENGTH fields n)
-  while(n GREATER 1)
-    list(POP_FRONT fields path content)
-    file(WRITE "${tree}/${path}" "${content}\n")
-    list(LENGTH fields n)
-  endwhile()
 
   execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${tree} -P "${CHECKER}" RESULT_VARIABLE rc OUTPUT_VARIABLE out
                   ERROR_VARIABLE out)
@@ -76,7 +99,7 @@ foreach(row IN LISTS kCases)
       list(APPEND failures "${name}: the check did not say '${want}':\n${out}")
     endif()
   endif()
-endforeach()
+endwhile()
 
 # A table in which a room lists one above it is refused: rooms could then include each other.
 set(table "${WORK}/BadLayers.cmake")
@@ -92,4 +115,5 @@ if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")
 endif()
-message(STATUS "layer check: ${index} trees and the table rule as expected")
+math(EXPR count "${count} / 3")
+message(STATUS "layer check: ${count} trees and the table rule as expected")
