@@ -25,10 +25,11 @@ set(ORV_ROOMS
   "gif         gif                        platform,components                                  -"
   "app         app                        platform,qt,sdl,controls,components,gif              -"
   "tools       tools                      platform,headless,qt,sdl,controls,components,gif,app -"
-  # Outside the program: the sample title's generator, fuzz targets, benchmarks and tests.
+  # Outside the program: the sample title's generator, tests, fuzz targets and benchmarks, which
+  # may share the tests' support code.
   "content     content                    -                                                    window"
-  "fuzz        fuzz                       program                                              -"
   "tests       tests                      program,content                                      os"
+  "fuzz        fuzz                       program,content,tests                                os"
   "bench       bench                      program,content,tests                                os,window")
 
 set(ORV_ROOM_GROUPS
