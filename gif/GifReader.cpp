@@ -141,6 +141,11 @@ GifReader::GifReader() : state_(std::make_unique<State>()) {}
 GifReader::~GifReader() = default;
 
 void GifReader::SetLimits(const ReadLimits& limits) { state_->limits = limits; }
+
+std::size_t GifReader::KeptBytes() const {
+    const State& s = *state_;
+    return s.decoder.KeptBytes() + (s.spareBitmap ? s.spareBitmap->Bits().size() : 0);
+}
 const ReadLimits& GifReader::Limits() const { return state_->limits; }
 
 void GifReader::Discard(DecodedImage& image) {
@@ -148,7 +153,8 @@ void GifReader::Discard(DecodedImage& image) {
     // size matches (unless someone still shares the image): a large picture read again then
     // faults in no new pages.
     State& s = *state_;
-    if (image.frames[0] && image.frames[0]->Bitmap && !s.spareBitmap) {
+    if (image.frames[0] && image.frames[0]->Bitmap && !s.spareBitmap &&
+        image.frames[0]->Bitmap->Bits().size() <= kMaxKeptScratchBytes) {
         s.spareBitmap = std::move(image.frames[0]->Bitmap);
         s.spareBitmap->ResetState();
     }
@@ -185,6 +191,7 @@ ReadStatus GifReader::Read(std::span<const std::uint8_t> bytes, DecodedImage& im
     // Former frames not taken over are freed, whatever way the read ended.
     s.framePool.clear();
     if (status != ReadStatus::Ok) Discard(image);
+    s.decoder.Trim(kMaxKeptScratchBytes);
     return status;
 }
 

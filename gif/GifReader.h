@@ -131,8 +131,13 @@ public:
     // image is discarded; its version, screen size and global palette stay as the read left them.
     ReadStatus Read(std::span<const std::uint8_t> bytes, DecodedImage& image, const ReadOptions& options = {});
 
+    // Bytes of the buffers kept for the next read (decoder scratch, a spare pixel block); after
+    // any read each of them is at most kMaxKeptScratchBytes.
+    std::size_t KeptBytes() const;
+
     // Empties image: no frames, loop count 1, colour bits 0, nothing transparent. Its version,
-    // screen size and global palette stay. Frame 1's pixel block is kept for the next read.
+    // screen size and global palette stay. Frame 1's pixel block is kept for the next read
+    // unless it is larger than kMaxKeptScratchBytes.
     void Discard(DecodedImage& image);
 
 private:
