@@ -53,6 +53,25 @@ private:
     std::size_t pos_ = 0;
 };
 
+// The formats of frame bitmaps, made once: every reader's bitmaps are made like them.
+const TBitmap& EmptyIndexedModel() {
+    static const std::unique_ptr<TBitmap> model = [] {
+        auto b = std::make_unique<TBitmap>();
+        b->SetPixelFormat(platform::pf8bit);
+        return b;
+    }();
+    return *model;
+}
+
+const TBitmap& MaskModel() {
+    static const std::unique_ptr<TBitmap> model = [] {
+        auto b = std::make_unique<TBitmap>();
+        b->SetPixelFormat(platform::pf1bit);
+        return b;
+    }();
+    return *model;
+}
+
 // An empty bitmap for a frame to show while its own is filled: the one kept, or a new one.
 std::unique_ptr<TBitmap> TakeBlank(std::unique_ptr<TBitmap>& kept) {
     return kept ? std::move(kept) : std::make_unique<TBitmap>();
@@ -102,11 +121,11 @@ TGIFFrame::~TGIFFrame() {
 DecodedImage::DecodedImage() = default;
 DecodedImage::~DecodedImage() {
     // Frames go last to first, as the control's Clear frees them.
-    for (auto it = frames.rbegin(); it != frames.rend(); ++it) it->reset();
+    while (!frames.empty()) frames.pop_back();
 }
 
 TGIFFrame* DecodedImage::Frame(int index) const {
-    if (index < 1 || index > kMaxFrames) return nullptr;
+    if (index < 1 || static_cast<std::size_t>(index) > frames.size()) return nullptr;
     return frames[static_cast<std::size_t>(index - 1)].get();
 }
 
@@ -117,7 +136,7 @@ struct GifReader::State {
     LzwDecoder decoder;
     std::size_t totalFramePixels = 0;
     // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
-    std::unique_ptr<TBitmap> framePrototype, maskPrototype, localPrototype;
+    std::unique_ptr<TBitmap> framePrototype, localPrototype;
     std::array<std::uint8_t, 768> prototypePalette{};  // the global prototype's table, RGB
     int prototypeCount = 0;
     std::unique_ptr<TBitmap> spareBitmap;  // a former frame 1 bitmap, see Discard
@@ -153,7 +172,7 @@ void GifReader::Discard(DecodedImage& image) {
     // size matches (unless someone still shares the image): a large picture read again then
     // faults in no new pages.
     State& s = *state_;
-    if (image.frames[0] && image.frames[0]->Bitmap && !s.spareBitmap &&
+    if (!image.frames.empty() && image.frames[0] && image.frames[0]->Bitmap && !s.spareBitmap &&
         image.frames[0]->Bitmap->Bits().size() <= kMaxKeptScratchBytes) {
         s.spareBitmap = std::move(image.frames[0]->Bitmap);
         s.spareBitmap->ResetState();
@@ -162,7 +181,7 @@ void GifReader::Discard(DecodedImage& image) {
 }
 
 void GifReader::State::Empty(DecodedImage& image) {
-    for (int i = kMaxFrames; i >= 1; --i) image.frames[static_cast<std::size_t>(i - 1)].reset();
+    while (!image.frames.empty()) image.frames.pop_back();
     image.frameCount = 0;
     image.loopCount = 1;
     image.colorBits = 0;
@@ -173,8 +192,8 @@ void GifReader::State::Recycle(DecodedImage& image) {
     // Their objects and same-sized pixel blocks serve the new frames: an animation read again
     // allocates nothing per frame.
     framePool.clear();
-    for (int i = image.frameCount; i >= 1; --i)
-        if (auto& f = image.frames[static_cast<std::size_t>(i - 1)]) framePool.push_back(std::move(f));
+    for (auto it = image.frames.rbegin(); it != image.frames.rend(); ++it)
+        if (*it) framePool.push_back(std::move(*it));
     Empty(image);
 }
 
@@ -261,8 +280,8 @@ ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const Read
             in.SetPos(in.Pos() - 2);
             if (image.frameCount == kMaxFrames) break;
             ++image.frameCount;
-            auto& slot = image.frames[static_cast<std::size_t>(image.frameCount - 1)];
-            slot = TakeFrame(options.owner);
+            image.frames.push_back(TakeFrame(options.owner));
+            auto& slot = image.frames.back();
             const ReadStatus status = ReadImageBlock(*slot, in, image, control, options);
             if (status == ReadStatus::ZeroSizedImage || status == ReadStatus::OverLimits) {
                 // The rest of the file is given up: the last report says 100 percent.
@@ -421,11 +440,7 @@ std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int 
     // allocation from a prototype of the format and table; the decoder writes every byte.
     const TBitmap* model;
     if (bitsPerPixel == 1) {
-        if (!maskPrototype) {
-            maskPrototype = std::make_unique<TBitmap>();
-            maskPrototype->SetPixelFormat(platform::pf1bit);
-        }
-        model = maskPrototype.get();
+        model = &MaskModel();
     } else {
         const bool global = palette == image.globalPalette.data();
         auto& prototype = global ? framePrototype : localPrototype;
@@ -436,7 +451,7 @@ std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int 
                 table[static_cast<std::size_t>(i)] = {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
             if (!prototype) {
                 prototype = std::make_unique<TBitmap>();
-                prototype->SetPixelFormat(platform::pf8bit);
+                prototype->Assign(&EmptyIndexedModel());
             }
             prototype->SetColorTable(std::move(table));
             if (global) {

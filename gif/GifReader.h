@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "gif/GifCompat.h"
 #include "platform/core/Component.h"
@@ -67,8 +68,8 @@ struct DecodedImage {
     int loopCount = 1;                      // from the looping extension; 0 is endless
     int colorBits = 0;                      // the global table's exponent, raised by local ones
     bool anyTransparent = false;
-    std::array<std::uint8_t, 768> globalPalette{};  // 256 RGB entries
-    std::array<std::unique_ptr<TGIFFrame>, kMaxFrames> frames;
+    std::array<std::uint8_t, 768> globalPalette{};   // 256 RGB entries
+    std::vector<std::unique_ptr<TGIFFrame>> frames;  // frameCount of them, at most kMaxFrames
 };
 
 // How a read ended. Every status but Ok leaves the image discarded (see GifReader::Discard).
