@@ -136,13 +136,14 @@ struct GifReader::State {
     LzwDecoder decoder;
     std::size_t totalFramePixels = 0;
     // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
-    std::unique_ptr<TBitmap> framePrototype, localPrototype;
+    TBitmap framePrototype, localPrototype;  // 8-bit once made (see BuildFrameBitmap)
+    bool framePrototypeMade = false, localPrototypeMade = false;
     std::array<std::uint8_t, 768> prototypePalette{};  // the global prototype's table, RGB
     int prototypeCount = 0;
     std::unique_ptr<TBitmap> spareBitmap;  // a former frame 1 bitmap, see Discard
     // Empty bitmaps a frame shows while its own are filled (observer only), kept between frames.
     std::unique_ptr<TBitmap> blankBitmap, blankMask;
-    const std::unique_ptr<TBitmap> noImage = std::make_unique<TBitmap>();
+    const TBitmap noImage;
     // The last read's frames while a read runs, last frame first; empty between reads.
     std::vector<std::unique_ptr<TGIFFrame>> framePool;
 
@@ -423,8 +424,8 @@ ReadStatus GifReader::State::ReadImageBlock(TGIFFrame& frame, Cursor& in, Decode
     DecodeProgress progress(options.observer, base, in.Size());
     const LzwResult result =
         decoder.Decode(in.Bytes().subspan(base), lzwImage, pixelBits, maskBits, options.observer ? &progress : nullptr);
-    if (bitmapAside) KeepBlank(blankBitmap, std::exchange(frame.Bitmap, std::move(bitmapAside)), *noImage);
-    if (maskAside) KeepBlank(blankMask, std::exchange(frame.Mask, std::move(maskAside)), *noImage);
+    if (bitmapAside) KeepBlank(blankBitmap, std::exchange(frame.Bitmap, std::move(bitmapAside)), noImage);
+    if (maskAside) KeepBlank(blankMask, std::exchange(frame.Mask, std::move(maskAside)), noImage);
     if (result.stopped) return ReadStatus::Stopped;
     std::size_t end = base + result.consumed;
     // Refused image data is passed over as whole sub-blocks, so the blocks after it are found.
@@ -443,23 +444,24 @@ std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int 
         model = &MaskModel();
     } else {
         const bool global = palette == image.globalPalette.data();
-        auto& prototype = global ? framePrototype : localPrototype;
-        if (!global || !framePrototype || prototypeCount != count ||
+        TBitmap& prototype = global ? framePrototype : localPrototype;
+        bool& made = global ? framePrototypeMade : localPrototypeMade;
+        if (!global || !framePrototypeMade || prototypeCount != count ||
             std::memcmp(prototypePalette.data(), palette, 3 * static_cast<std::size_t>(count)) != 0) {
             std::vector<platform::TRGBQuad> table(static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i)
                 table[static_cast<std::size_t>(i)] = {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
-            if (!prototype) {
-                prototype = std::make_unique<TBitmap>();
-                prototype->Assign(&EmptyIndexedModel());
+            if (!made) {
+                prototype.Assign(&EmptyIndexedModel());
+                made = true;
             }
-            prototype->SetColorTable(std::move(table));
+            prototype.SetColorTable(std::move(table));
             if (global) {
                 prototypeCount = count;
                 std::memcpy(prototypePalette.data(), palette, 3 * static_cast<std::size_t>(count));
             }
         }
-        model = prototype.get();
+        model = &prototype;
     }
     target.NewImage(width, height, *model, TBitmap::TNewPixels::Uninitialised);
     std::uint8_t* bits = target.ScanLine(height - 1);

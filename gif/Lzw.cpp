@@ -51,28 +51,31 @@ inline void CopyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t l
 }
 
 // A byte buffer that grows without zero-filling (every byte used is written first) and is
-// given back when it grew past what a decoder keeps between images.
+// given back when it grew past what a decoder keeps between images. The first Inline bytes
+// live in the decoder itself: a small image allocates nothing.
+template <std::size_t Inline>
 class ScratchBytes {
 public:
-    std::uint8_t* data() { return bytes_.get(); }
-    std::size_t size() const { return size_; }
+    ScratchBytes() {}  // NOLINT: the inline bytes stay unwritten
+    ScratchBytes(const ScratchBytes&) = delete;
+    ScratchBytes& operator=(const ScratchBytes&) = delete;
+    std::uint8_t* data() { return heap_ ? heap_.get() : inline_; }
+    std::size_t size() const { return heap_ ? size_ : Inline; }
     // At least count bytes; the former content is lost when it grows.
     void Reserve(std::size_t count) {
-        if (count <= size_) return;
-        bytes_.reset();
-        size_ = 0;
-        bytes_.reset(new std::uint8_t[count]);
+        if (count <= size()) return;
+        heap_.reset();
+        heap_.reset(new std::uint8_t[count]);
         size_ = count;
     }
     void Trim(std::size_t keep) {
-        if (size_ <= keep) return;
-        bytes_.reset();
-        size_ = 0;
+        if (heap_ && size_ > keep) heap_.reset();
     }
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::unique_ptr<std::uint8_t[]> heap_;
     std::size_t size_ = 0;
+    std::uint8_t inline_[Inline];
 };
 
 template <typename T>
@@ -96,13 +99,13 @@ struct LzwDecoder::State {
     int dirtyHigh = kTableSize;
     int literalsValid = 0;  // entries below this hold their literal values in all four tables
 
-    ScratchBytes data;                       // sub-block bytes joined, plus 8 zero bytes
-    std::vector<std::uint32_t> blockData;    // per sub-block: data bytes up to its end
-    std::vector<std::uint32_t> blockSource;  // per sub-block: source offset after it
-    ScratchBytes lin;                        // literals, then pixels in decode order, plus slack
-    std::size_t linLiterals = 0;             // lin's first bytes holding 0, 1, 2, ...
-    std::vector<std::uint32_t> rowOf;        // decode row -> image row
-    std::vector<std::uint32_t> wide;         // decode positions whose index was 256 or more
+    ScratchBytes<4096> data;                         // sub-block bytes joined, plus 8 zero bytes
+    std::vector<std::uint32_t> blockData;            // per sub-block: data bytes up to its end
+    std::vector<std::uint32_t> blockSource;          // per sub-block: source offset after it
+    ScratchBytes<kImageOffset + kSlack + 4096> lin;  // literals, pixels in decode order, slack
+    std::size_t linLiterals = 0;                     // lin's first bytes holding 0, 1, 2, ...
+    std::vector<std::uint32_t> rowOf;                // decode row -> image row
+    std::vector<std::uint32_t> wide;                 // decode positions whose index was 256 or more
 
     // Nothing is zeroed here: a new decoder costs one allocation.
     State() {}  // NOLINT: user-provided, so make_unique leaves the tables uninitialised
@@ -116,7 +119,7 @@ void LzwDecoder::Trim(std::size_t keepBytes) {
     s.data.Trim(keepBytes);
     if (s.lin.size() > keepBytes) {
         s.lin.Trim(keepBytes);
-        s.linLiterals = 0;
+        s.linLiterals = 0;  // back to the inline bytes, whose literals may be stale
     }
     TrimVector(s.blockData, keepBytes);
     TrimVector(s.blockSource, keepBytes);
