@@ -72,6 +72,18 @@ const TBitmap& MaskModel() {
     return *model;
 }
 
+// The prototype of the last global colour table read on this thread, with that table (RGB): a
+// new reader of a picture with the same table, as a series of pictures has, builds none.
+struct GlobalPrototype {
+    TBitmap bitmap;
+    std::array<std::uint8_t, 768> palette;
+    int count = 0;  // 0: not made yet
+};
+GlobalPrototype& LastGlobalPrototype() {
+    thread_local GlobalPrototype last;
+    return last;
+}
+
 // An empty bitmap for a frame to show while its own is filled: the one kept, or a new one.
 std::unique_ptr<TBitmap> TakeBlank(std::unique_ptr<TBitmap>& kept) {
     return kept ? std::move(kept) : std::make_unique<TBitmap>();
@@ -136,10 +148,7 @@ struct GifReader::State {
     LzwDecoder decoder;
     std::size_t totalFramePixels = 0;
     // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
-    TBitmap framePrototype, localPrototype;  // 8-bit once made (see BuildFrameBitmap)
-    bool framePrototypeMade = false, localPrototypeMade = false;
-    std::array<std::uint8_t, 768> prototypePalette{};  // the global prototype's table, RGB
-    int prototypeCount = 0;
+    TBitmap localPrototype;                // for frames with a table of their own (see BuildFrameBitmap)
     std::unique_ptr<TBitmap> spareBitmap;  // a former frame 1 bitmap, see Discard
     // Empty bitmaps a frame shows while its own are filled (observer only), kept between frames.
     std::unique_ptr<TBitmap> blankBitmap, blankMask;
@@ -444,21 +453,18 @@ std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int 
         model = &MaskModel();
     } else {
         const bool global = palette == image.globalPalette.data();
-        TBitmap& prototype = global ? framePrototype : localPrototype;
-        bool& made = global ? framePrototypeMade : localPrototypeMade;
-        if (!global || !framePrototypeMade || prototypeCount != count ||
-            std::memcmp(prototypePalette.data(), palette, 3 * static_cast<std::size_t>(count)) != 0) {
+        GlobalPrototype& last = LastGlobalPrototype();
+        TBitmap& prototype = global ? last.bitmap : localPrototype;
+        if (!global || last.count != count ||
+            std::memcmp(last.palette.data(), palette, 3 * static_cast<std::size_t>(count)) != 0) {
             std::vector<platform::TRGBQuad> table(static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i)
                 table[static_cast<std::size_t>(i)] = {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
-            if (!made) {
-                prototype.Assign(&EmptyIndexedModel());
-                made = true;
-            }
+            if (prototype.PixelFormat() != platform::pf8bit) prototype.Assign(&EmptyIndexedModel());
             prototype.SetColorTable(std::move(table));
             if (global) {
-                prototypeCount = count;
-                std::memcpy(prototypePalette.data(), palette, 3 * static_cast<std::size_t>(count));
+                last.count = count;
+                std::memcpy(last.palette.data(), palette, 3 * static_cast<std::size_t>(count));
             }
         }
         model = &prototype;
