@@ -77,7 +77,8 @@ const TBitmap& MaskModel() {
 struct GlobalPrototype {
     TBitmap bitmap;
     std::array<std::uint8_t, 768> palette;
-    int count = 0;  // 0: not made yet
+    int count = 0;                 // 0: not made yet
+    std::uint64_t generation = 1;  // counts the builds from 1
 };
 GlobalPrototype& LastGlobalPrototype() {
     thread_local GlobalPrototype last;
@@ -148,7 +149,9 @@ struct GifReader::State {
     LzwDecoder decoder;
     std::size_t totalFramePixels = 0;
     // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
-    TBitmap localPrototype;                // for frames with a table of their own (see BuildFrameBitmap)
+    TBitmap localPrototype;  // for frames with a table of their own (see BuildFrameBitmap)
+    // The last global prototype's build this read found its global table in (0: none yet).
+    std::uint64_t globalTableChecked = 0;
     std::unique_ptr<TBitmap> spareBitmap;  // a former frame 1 bitmap, see Discard
     // Empty bitmaps a frame shows while its own are filled (observer only), kept between frames.
     std::unique_ptr<TBitmap> blankBitmap, blankMask;
@@ -226,6 +229,7 @@ ReadStatus GifReader::Read(std::span<const std::uint8_t> bytes, DecodedImage& im
 
 ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const ReadOptions& options) {
     totalFramePixels = 0;
+    globalTableChecked = 0;
     if (in.Size() == 0) return ReadStatus::EmptyInput;
     ReadObserver* const observer = options.observer;
     auto progress = [&] { return !observer || observer->Progress(in.Pos(), in.Size()); };
@@ -455,8 +459,11 @@ std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int 
         const bool global = palette == image.globalPalette.data();
         GlobalPrototype& last = LastGlobalPrototype();
         TBitmap& prototype = global ? last.bitmap : localPrototype;
+        // A read's global table stays as it is: it is compared once per read (and again only
+        // when another read on this thread, from an observer, built the prototype anew).
         if (!global || last.count != count ||
-            std::memcmp(last.palette.data(), palette, 3 * static_cast<std::size_t>(count)) != 0) {
+            (globalTableChecked != last.generation &&
+             std::memcmp(last.palette.data(), palette, 3 * static_cast<std::size_t>(count)) != 0)) {
             std::vector<platform::TRGBQuad> table(static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i)
                 table[static_cast<std::size_t>(i)] = {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
@@ -465,8 +472,10 @@ std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int 
             if (global) {
                 last.count = count;
                 std::memcpy(last.palette.data(), palette, 3 * static_cast<std::size_t>(count));
+                ++last.generation;
             }
         }
+        if (global) globalTableChecked = last.generation;
         model = &prototype;
     }
     target.NewImage(width, height, *model, TBitmap::TNewPixels::Uninitialised);

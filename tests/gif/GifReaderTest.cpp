@@ -416,6 +416,34 @@ TEST(GifReader, DiscardKeepsVersionScreenAndPalette) {
     EXPECT_EQ(r.image.globalPalette, palette);
 }
 
+// Readers on one thread share what they built for a global colour table; a read started from an
+// observer, with a table of its own, does not change the colours of the read it interrupts.
+TEST(GifReader, AReadInsideAnObserverKeepsTheOuterReadsColours) {
+    const Bytes green = {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
+    Bytes redTable(12, 0);
+    redTable[3] = 255;
+    const Bytes outer =
+        GifBuilder().Header().Screen(4, 4, 2, redTable).Image(Frame(2, 2)).Image(Frame(2, 2)).Trailer().Data();
+    const Bytes inner = GifBuilder().Header().Screen(4, 4, 2, green).Image(Frame(2, 2)).Trailer().Data();
+    Reading a, b;
+    Positions observer;
+    observer.look = [&] {
+        if (a.image.frameCount == 1) {
+            ASSERT_EQ(b.Read(inner), ReadStatus::Ok);
+        }
+    };
+    ASSERT_EQ(a.Read(outer, {.observer = &observer}), ReadStatus::Ok);
+    ASSERT_EQ(a.image.frameCount, 2);
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto& table = a.image.Frame(i)->Bitmap->ColorTable();
+        ASSERT_GE(table.size(), 2u);
+        EXPECT_EQ(table[1].rgbRed, 255);
+        EXPECT_EQ(table[1].rgbGreen, 0);
+    }
+    EXPECT_EQ(b.image.Frame(1)->Bitmap->ColorTable()[1].rgbGreen, 255);
+}
+
 // A large picture's scratch and spare pixel block are given back once it is read, while a small
 // picture's stay for the next read; the large picture reads correctly and so does what follows.
 TEST(GifReader, BuffersKeptBetweenReadsStayWithinTheirBound) {
