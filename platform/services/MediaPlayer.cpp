@@ -9,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
 #include "platform/core/Streaming.h"
+#include "platform/services/DeferredStart.h"
 
 namespace platform {
 
@@ -38,9 +39,11 @@ struct Registrar {
 
 TMediaPlayer::TMediaPlayer(TComponent* owner) : TComponent(owner) {}
 
-// A background opening still under way ends first: opening_ goes before device_, and a future of
-// std::async waits for its thread.
-TMediaPlayer::~TMediaPlayer() = default;
+// A background opening not yet started is abandoned; one under way ends first: opening_ goes
+// before device_, and a future of std::async waits for its thread.
+TMediaPlayer::~TMediaPlayer() {
+    if (openingStart_) openingStart_->Abandon();
+}
 
 bool TMediaPlayer::TakeWait() {
     const bool wait = FWait;
@@ -50,6 +53,7 @@ bool TMediaPlayer::TakeWait() {
 
 void TMediaPlayer::Settle() const {
     if (!opening_.valid()) return;
+    openingStart_->Now();
     std::future<std::unique_ptr<WaveOut>> opening = std::move(opening_);
     try {
         device_ = opening.get();
@@ -88,7 +92,12 @@ void TMediaPlayer::OpenInBackground() {
     } catch (const EMCIDeviceError&) {
         return;
     }
-    opening_ = std::async(std::launch::async, [audio, file = FFileName] { return audio->OpenWaveOut(file); });
+    openingStart_ = std::make_shared<DeferredStart>();
+    opening_ =
+        std::async(std::launch::async, [audio, file = FFileName, start = openingStart_]() -> std::unique_ptr<WaveOut> {
+            if (!start->Wait()) return nullptr;
+            return audio->OpenWaveOut(file);
+        });
 }
 
 void TMediaPlayer::Close() {

@@ -8,6 +8,7 @@
 namespace platform {
 
 class WaveOut;
+class DeferredStart;
 
 enum TMPDeviceTypes {
     dtAutoSelect,
@@ -56,7 +57,9 @@ public:
     // Open on a worker thread: returns at once, and the next call on the player (Mode as well)
     // waits until the opening has ended. A device that cannot be opened leaves the player
     // closed (mpNotReady) and nothing is raised; any other failure is raised by that next call.
-    // For a sound that must be ready by the first click but that the first frame does not need.
+    // For a sound that must be ready by the first click but that the first frame does not need:
+    // the opening is deferred work (DeferredStart.h) and starts once that frame is on the
+    // screen, or at once when the player is used before.
     void OpenInBackground();
     // Closes the open device; does nothing when none is open.
     void Close();
@@ -87,6 +90,7 @@ private:
     // Both mutable: a const query settles a background opening first.
     mutable std::unique_ptr<WaveOut> device_;
     mutable std::future<std::unique_ptr<WaveOut>> opening_;  // valid while one is under way
+    std::shared_ptr<DeferredStart> openingStart_;            // its start, shared with its worker
 };
 
 }  // namespace platform
