@@ -9,6 +9,7 @@
 #include "platform/core/Format.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/graphics/Picture.h"
 #include "platform/services/Folders.h"
 
 namespace app {

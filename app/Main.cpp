@@ -11,6 +11,7 @@
 #include "gif/GIFImage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
 #include "platform/services/MediaPlayer.h"
 
 namespace app {

@@ -8,6 +8,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/Streaming.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
 
 using namespace platform;
 

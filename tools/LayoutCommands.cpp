@@ -10,6 +10,7 @@
 #include "platform/core/Streaming.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
 #include "tools/Tool.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/core/ScopeExit.h"
 #include "platform/core/Streaming.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
 
 namespace platform {
 
@@ -389,9 +390,9 @@ bool TWinControl::EraseBackground(HDC dc) {
 
 void TWinControl::PaintHandler(HDC dc) {
     PaintOn(dc);
-    const TBitmap* target = dc->Target();
-    if (!target) return;
-    const TRect base = dc->HasClip ? dc->Clip : Rect(0, 0, target->Width(), target->Height());
+    if (!dc->Target()) return;
+    const pixels::Surface target = dc->Target()->ReadSurface();
+    const TRect base = dc->HasClip ? dc->Clip : Rect(0, 0, target.width, target.height);
     const std::vector<TControl*> children = controls_;  // a paint must not reorder us, but be safe
     for (TControl* c : children) {
         if (c->IsWindowed() || !c->visible_) continue;

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <map>
 
 #include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
 #include "platform/core/Stream.h"
-#include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Pixels.h"
 
 namespace platform {
@@ -121,6 +119,11 @@ struct TBitmap::Image {
     std::size_t stride = 0;
     std::shared_ptr<const ColourTable> colours;  // null: no table
     PixelBytes bits;
+
+    // Image row y, 0 at the top. Rows are stored bottom-up, as in a BMP file: this and Step are
+    // the one place that knows it; everything else goes through ScanLine or a surface.
+    std::size_t RowOffset(int y) const { return std::size_t(height - 1 - y) * stride; }
+    std::ptrdiff_t Step() const { return -static_cast<std::ptrdiff_t>(stride); }
 
     const std::vector<TRGBQuad>& table() const { return colours ? colours->table : kNoTable; }
     void SetTable(std::vector<TRGBQuad> t) {
@@ -236,12 +239,12 @@ void TBitmap::SetSize(int width, int height) {
     img->stride = StrideOf(width, old.bpp);
     img->colours = old.colours;
     img->bits.assign(bytes, 0);
-    // Keep the overlapping top-left part; rows are stored bottom-up.
+    // Keep the overlapping top-left part.
     const int keepRows = std::min(height, old.height);
     const std::size_t keepBytes = std::min(img->stride, (std::size_t(std::min(width, old.width)) * old.bpp + 7) / 8);
     for (int y = 0; y < keepRows && keepBytes; ++y) {
-        const std::uint8_t* from = old.bits.data() + std::size_t(old.height - 1 - y) * old.stride;
-        std::uint8_t* to = img->bits.data() + std::size_t(height - 1 - y) * img->stride;
+        const std::uint8_t* from = old.bits.data() + old.RowOffset(y);
+        std::uint8_t* to = img->bits.data() + img->RowOffset(y);
         std::memcpy(to, from, keepBytes);
         // A partial last byte may carry pixels beyond the new width: clear them.
         const int usedBits = static_cast<int>((std::size_t(width) * old.bpp) % 8);
@@ -354,17 +357,17 @@ HPALETTE TBitmap::Palette() const { return image_->colours ? &image_->colours->p
 std::uint8_t* TBitmap::ScanLine(int y) {
     assert(y >= 0 && y < image_->height);
     Unshare();
-    return image_->bits.data() + std::size_t(image_->height - 1 - y) * image_->stride;
+    return image_->bits.data() + image_->RowOffset(y);
 }
 
 const std::uint8_t* TBitmap::ScanLine(int y) const {
     assert(y >= 0 && y < image_->height);
-    return image_->bits.data() + std::size_t(image_->height - 1 - y) * image_->stride;
+    return image_->bits.data() + image_->RowOffset(y);
 }
 
 int TBitmap::RowStride() const { return static_cast<int>(image_->stride); }
 
-std::ptrdiff_t TBitmap::ScanLineStep() const { return -static_cast<std::ptrdiff_t>(image_->stride); }
+std::ptrdiff_t TBitmap::ScanLineStep() const { return image_->Step(); }
 
 std::span<const std::uint8_t> TBitmap::Bits() const { return image_->bits; }
 
@@ -421,11 +424,27 @@ void TBitmap::Assign(const TPersistent* source) {
         }
         return;
     }
-    if (auto* picture = dynamic_cast<const TPicture*>(source)) {
-        Assign(picture->Graphic());
-        return;
-    }
     TGraphic::Assign(source);
+}
+
+pixels::Surface TBitmap::ReadSurface() const {
+    const Image& img = *image_;
+    pixels::Surface s;
+    s.step = img.Step();
+    s.top = const_cast<std::uint8_t*>(img.bits.data()) + (img.height > 0 ? img.RowOffset(0) : std::size_t{0});
+    s.width = img.width;
+    s.height = img.height;
+    s.format.bpp = img.bpp;
+    s.format.rgb565 = img.format == pf16bit;
+    s.format.table = img.table().data();
+    s.format.tableSize = static_cast<int>(img.table().size());
+    s.format.monochrome = Monochrome();
+    return s;
+}
+
+pixels::Surface TBitmap::WriteSurface() {
+    Unshare();
+    return ReadSurface();
 }
 
 // ---- BMP file ----
@@ -652,7 +671,7 @@ void TBitmap::SaveToStream(TStream& stream) {
 
 // ---- TCanvas ----
 
-TCanvas::TCanvas(TBitmap* target) : dc_(target) {}
+TCanvas::TCanvas(PixelTarget* target) : dc_(target) {}
 TCanvas::~TCanvas() = default;
 
 void TCanvas::FillRect(const TRect& rect) { PatBlt(&dc_, rect.Left, rect.Top, rect.Width(), rect.Height(), PATCOPY); }
@@ -667,10 +686,10 @@ namespace {
 
 // Target coordinates of a logical point, or false when it lies outside the target or the clip.
 bool TargetPoint(const TDeviceContext& dc, int x, int y, int& tx, int& ty) {
-    const TBitmap* target = dc.Target();
-    if (!target) return false;
+    if (!dc.Target()) return false;
+    const pixels::Surface target = dc.Target()->ReadSurface();
     const std::int64_t px = std::int64_t{x} + dc.Origin.X, py = std::int64_t{y} + dc.Origin.Y;
-    if (px < 0 || py < 0 || px >= target->Width() || py >= target->Height()) return false;
+    if (px < 0 || py < 0 || px >= target.width || py >= target.height) return false;
     if (dc.HasClip && (px < dc.Clip.Left || py < dc.Clip.Top || px >= dc.Clip.Right || py >= dc.Clip.Bottom))
         return false;
     tx = static_cast<int>(px);
@@ -683,99 +702,19 @@ bool TargetPoint(const TDeviceContext& dc, int x, int y, int& tx, int& ty) {
 TColor TCanvas::Pixel(int x, int y) {
     int tx, ty;
     if (!TargetPoint(dc_, x, y, tx, ty)) return 0xFFFFFFFF;  // CLR_INVALID
-    const TBitmap& target = *dc_.Target();
+    const pixels::Surface target = dc_.Target()->ReadSurface();
     std::uint32_t v;
-    pixels::ReadRow(target.ScanLine(ty), tx, 1, target.BitsPerPixel(), &v);
-    return pixels::ToColor(pixels::ValueToBgr(pixels::Format::Of(target), v));
+    pixels::ReadRow(target.Row(ty), tx, 1, target.format.bpp, &v);
+    return pixels::ToColor(pixels::ValueToBgr(target.format, v));
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
     int tx, ty;
     if (!TargetPoint(dc_, x, y, tx, ty)) return;
-    TBitmap& target = *dc_.Target();
-    pixels::ColorMatcher match(pixels::Format::Of(target));
+    const pixels::Surface target = dc_.Target()->WriteSurface();
+    pixels::ColorMatcher match(target.format);
     const std::uint32_t v = match(pixels::FromColor(color));
-    pixels::WriteRow(target.ScanLine(ty), tx, 1, target.BitsPerPixel(), &v);
-}
-
-// ---- TPicture ----
-
-namespace {
-
-std::map<std::string, TGraphicFactory>& GraphicClasses() {
-    static std::map<std::string, TGraphicFactory> classes = {
-        {"TBitmap", []() -> std::unique_ptr<TGraphic> { return std::make_unique<TBitmap>(); }},
-        {"TJPEGImage", []() -> std::unique_ptr<TGraphic> { return std::make_unique<TJPEGImage>(); }},
-    };
-    return classes;
-}
-
-}  // namespace
-
-void RegisterGraphicClass(const std::string& className, TGraphicFactory factory) {
-    GraphicClasses()[className] = factory;
-}
-
-TPicture::TPicture() = default;
-TPicture::~TPicture() = default;
-
-void TPicture::SetGraphic(const TGraphic* graphic) { Adopt(graphic ? graphic->Clone() : nullptr); }
-
-void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) { Adopt(std::move(graphic)); }
-
-TBitmap* TPicture::Bitmap() {
-    if (auto* bitmap = dynamic_cast<TBitmap*>(graphic_.get())) return bitmap;
-    Adopt(std::make_unique<TBitmap>());
-    return static_cast<TBitmap*>(graphic_.get());
-}
-
-int TPicture::Width() const { return graphic_ ? graphic_->Width() : 0; }
-int TPicture::Height() const { return graphic_ ? graphic_->Height() : 0; }
-
-void TPicture::Assign(const TPersistent* source) {
-    if (!source) {
-        SetGraphic(static_cast<const TGraphic*>(nullptr));
-    } else if (auto* picture = dynamic_cast<const TPicture*>(source)) {
-        if (picture != this) SetGraphic(picture->Graphic());
-    } else if (auto* graphic = dynamic_cast<const TGraphic*>(source)) {
-        SetGraphic(graphic);
-    } else {
-        TPersistent::Assign(source);
-    }
-}
-
-// Stored form: one length byte and the class name (0: no graphic), then the graphic's stream form.
-void TPicture::SaveToStream(TStream& stream) {
-    const std::string name = graphic_ ? graphic_->ClassName() : "";
-    const auto length = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 255));
-    stream.WriteBuffer(&length, 1);
-    stream.WriteBuffer(name.data(), length);
-    if (graphic_) graphic_->SaveToStream(stream);
-}
-
-void TPicture::LoadFromStream(TStream& stream) {
-    const std::uint8_t length = stream.ReadByte();
-    if (length == 0) {
-        SetGraphic(static_cast<const TGraphic*>(nullptr));
-        return;
-    }
-    std::string name(length, '\0');
-    stream.ReadBuffer(name.data(), length);
-    auto it = GraphicClasses().find(name);
-    if (it == GraphicClasses().end()) throw EClassNotFound(Format(consts::SClassNotFound, name.c_str()));
-    std::unique_ptr<TGraphic> graphic = it->second();
-    graphic->LoadFromStream(stream);
-    Adopt(std::move(graphic));
-}
-
-void TPicture::Changed() {
-    if (OnChange) OnChange(this);
-}
-
-void TPicture::Adopt(std::unique_ptr<TGraphic> graphic) {
-    graphic_ = std::move(graphic);
-    if (graphic_) graphic_->OnChange = TNotifyEvent([this](TObject*) { Changed(); });
-    Changed();
+    pixels::WriteRow(target.Row(ty), tx, 1, target.format.bpp, &v);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pixels.h"
 
 namespace platform {
 
@@ -47,8 +48,9 @@ inline constexpr int kMaxBitmapDimension = 65535;
 
 // A device-independent bitmap: 1, 4, 8, 16, 24 or 32 bits per pixel, optional colour table,
 // rows stored bottom-up and padded to 4 bytes, as in a BMP file. Assigning one bitmap to
-// another shares the pixel storage until either side changes it.
-class TBitmap : public TGraphic {
+// another shares the pixel storage until either side changes it. Device contexts draw on it as
+// a PixelTarget.
+class TBitmap : public TGraphic, public PixelTarget {
 public:
     TBitmap();
     ~TBitmap() override;
@@ -111,6 +113,9 @@ public:
     // Bitmap source: share its image. nullptr: become empty (0 x 0). Others: inherited rules.
     void Assign(const TPersistent* source) override;
 
+    pixels::Surface ReadSurface() const override;
+    pixels::Surface WriteSurface() override;
+
     struct Image;  // pixel storage, shared between assigned bitmaps
 
 private:
@@ -122,7 +127,7 @@ private:
 // The drawing surface of a bitmap or a form: a device context plus conveniences.
 class TCanvas {
 public:
-    explicit TCanvas(TBitmap* target);
+    explicit TCanvas(PixelTarget* target);
     ~TCanvas();
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
@@ -140,43 +145,5 @@ public:
 private:
     TDeviceContext dc_;
 };
-
-// Holds one graphic (or none). Assigning stores the picture's own copy. OnChange is the
-// replaceable change notification: fired whenever the graphic is replaced or removed, or the
-// held graphic reports a change.
-class TPicture : public TPersistent {
-public:
-    TPicture();
-    ~TPicture() override;
-    const char* ClassName() const override { return "TPicture"; }
-
-    TGraphic* Graphic() const { return graphic_.get(); }
-    // Stores a copy of graphic (nullptr removes the graphic).
-    void SetGraphic(const TGraphic* graphic);
-    // Takes ownership of graphic as it is.
-    void SetGraphic(std::unique_ptr<TGraphic> graphic);
-    // The held bitmap; any other graphic, or none, is first replaced by a new empty bitmap.
-    TBitmap* Bitmap();
-    int Width() const;
-    int Height() const;
-
-    // TPicture: copy its graphic; TGraphic: SetGraphic; nullptr: remove the graphic.
-    void Assign(const TPersistent* source) override;
-
-    // The ordinary stored form: class name, then the graphic's stream form.
-    void SaveToStream(TStream& stream);
-    void LoadFromStream(TStream& stream);
-
-    TNotifyEvent OnChange;
-
-private:
-    void Changed();
-    void Adopt(std::unique_ptr<TGraphic> graphic);
-    std::unique_ptr<TGraphic> graphic_;
-};
-
-// Registry of graphic classes by name, for the picture's stored form.
-using TGraphicFactory = std::unique_ptr<TGraphic> (*)();
-void RegisterGraphicClass(const std::string& className, TGraphicFactory factory);
 
 }  // namespace platform

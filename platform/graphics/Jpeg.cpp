@@ -10,6 +10,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pixels.h"
 
 namespace platform {
 
@@ -115,9 +116,9 @@ bool DecodePixels(const std::uint8_t* data, std::size_t size, std::uint8_t* cons
 
 // Decodes the picture into a 32-bit target with its top-left pixel at (left, top), which the
 // caller has checked the picture fits from. libjpeg errors raise EJPEG.
-void DecodeOnto(const TJPEGImage::Data& data, TBitmap& target, std::size_t left, int top) {
+void DecodeOnto(const TJPEGImage::Data& data, const pixels::Surface& target, std::size_t left, int top) {
     std::vector<std::uint8_t*> rows(static_cast<std::size_t>(data.height));
-    for (int y = 0; y < data.height; ++y) rows[static_cast<std::size_t>(y)] = target.ScanLine(top + y) + 4 * left;
+    for (int y = 0; y < data.height; ++y) rows[static_cast<std::size_t>(y)] = target.Row(top + y) + 4 * left;
     std::vector<std::uint8_t> cmykRow(static_cast<std::size_t>(data.width) * 4);
     char message[JMSG_LENGTH_MAX];
     if (!DecodePixels(data.bytes.data(), data.bytes.size(), rows.data(), data.height, cmykRow.data(), message))
@@ -156,7 +157,7 @@ const TBitmap& TJPEGImage::Decode() const {
     bitmap->SetPixelFormat(pf32bit);
     if (!Empty()) {
         bitmap->SetSize(data_->width, data_->height);
-        DecodeOnto(*data_, *bitmap, 0, 0);
+        DecodeOnto(*data_, bitmap->WriteSurface(), 0, 0);
     }
     decoded_ = std::move(bitmap);
     return *decoded_;
@@ -172,10 +173,10 @@ void TJPEGImage::Draw(TCanvas& canvas, const TRect& rect) {
 }
 
 bool TJPEGImage::DecodeInto(HDC dc, const TRect& rect) const {
-    if (!dc || !dc->Target() || dc->Target()->BitsPerPixel() != 32) return false;
+    if (!dc || !dc->Target() || dc->Target()->ReadSurface().format.bpp != 32) return false;
     if (rect.Width() != data_->width || rect.Height() != data_->height) return false;
-    TBitmap& target = *dc->Target();
-    TRect limit{0, 0, target.Width(), target.Height()};
+    const pixels::Surface target = dc->Target()->WriteSurface();
+    TRect limit{0, 0, target.width, target.height};
     if (dc->HasClip) limit = IntersectRect(limit, dc->Clip);
     const std::int64_t left = std::int64_t{rect.Left} + dc->Origin.X, top = std::int64_t{rect.Top} + dc->Origin.Y;
     if (left < limit.Left || top < limit.Top || left + data_->width > limit.Right || top + data_->height > limit.Bottom)

@@ -2,20 +2,7 @@
 
 #include <cstring>
 
-#include "platform/graphics/Bitmap.h"
-
 namespace platform::pixels {
-
-Format Format::Of(const TBitmap& bitmap) {
-    Format f;
-    f.bpp = bitmap.BitsPerPixel();
-    f.rgb565 = bitmap.PixelFormat() == pf16bit;
-    const auto& table = bitmap.ColorTable();
-    f.table = table.data();
-    f.tableSize = static_cast<int>(table.size());
-    f.monochrome = bitmap.Monochrome();
-    return f;
-}
 
 void ReadRow(const std::uint8_t* row, int x, int n, int bpp, std::uint32_t* out) {
     if (n <= 0) return;  // a zero-width row may have no storage at all

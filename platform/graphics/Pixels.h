@@ -1,12 +1,11 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 
-#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Types.h"
 
 namespace platform {
-
-class TBitmap;
 
 // Pixel values of the bitmap formats, for the transfers and conversions of the graphics layer.
 // A "value" is what a pixel stores (an index, a packed 16-bit word, 0x00RRGGBB for 24/32 bpp);
@@ -26,10 +25,19 @@ struct Format {
     int tableSize = 0;
     bool monochrome = false;
 
-    static Format Of(const TBitmap& bitmap);
     bool Indexed() const { return bpp <= 8; }
     bool DirectColor() const { return bpp == 24 || bpp == 32; }
     std::uint32_t ValueMask() const { return bpp == 32 ? 0xFFFFFFFFu : (1u << bpp) - 1u; }
+};
+
+// A bitmap's pixels as the transfers see them: width x height pixels in format, row 0 at top and
+// rows step bytes apart (negative while stored bottom-up). Valid until the bitmap changes.
+struct Surface {
+    std::uint8_t* top = nullptr;
+    std::ptrdiff_t step = 0;
+    int width = 0, height = 0;
+    Format format;
+    std::uint8_t* Row(int y) const { return top + step * y; }
 };
 
 // Raw values of n pixels from x on; row points at the start of a stored row.
@@ -55,4 +63,18 @@ private:
 std::uint32_t NearestIndex(const TRGBQuad* table, int size, Bgr color);
 
 }  // namespace pixels
+
+// What a device context draws on (TBitmap is the one): its pixels, through which the transfers
+// read and write it without knowing its class.
+class PixelTarget {
+public:
+    // For reading only.
+    virtual pixels::Surface ReadSurface() const = 0;
+    // For writing: storage shared with other bitmaps is made this one's own first.
+    virtual pixels::Surface WriteSurface() = 0;
+
+protected:
+    ~PixelTarget() = default;
+};
+
 }  // namespace platform

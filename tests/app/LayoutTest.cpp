@@ -9,6 +9,7 @@
 #include "components/IniGT.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streaming.h"
+#include "platform/graphics/Picture.h"
 
 using namespace apptest;
 using controls::TImagePanel;

@@ -11,6 +11,7 @@
 #include "app/Layout.h"
 #include "components/IniGT.h"
 #include "platform/core/Consts.h"
+#include "platform/graphics/Picture.h"
 
 using namespace apptest;
 using platform::MouseButton;

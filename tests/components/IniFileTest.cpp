@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/services/IniFile.h"
+#include "support/IniOracle.h"
 
+using inioracle::WholeFileReading;
 using platform::TIniFile;
 namespace fs = std::filesystem;
 
@@ -126,48 +128,6 @@ TEST_F(IniDir, OnePairOfMatchingQuotesAroundAValueIsDropped) {
 }
 
 namespace {
-
-std::string TrimBlanks(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return std::string(s);
-}
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-// The documented rules applied to the whole file held in memory, line by line.
-std::string WholeFileReading(std::string text, const std::string& section, const std::string& key,
-                             const std::string& def) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-    bool inSection = false;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos) nl = text.size();
-        const std::string line = TrimBlanks(text.substr(pos, std::min(nl - pos, TIniFile::kMaxLineBytes)));
-        pos = nl + 1;
-        if (line.empty() || line[0] == ';') continue;
-        if (line[0] == '[') {
-            if (inSection) break;
-            const std::size_t close = line.find(']');
-            const std::string name = TrimBlanks(line.substr(1, close == std::string::npos ? close : close - 1));
-            inSection = LowerAscii(name) == LowerAscii(section);
-            continue;
-        }
-        const std::size_t eq = line.find('=');
-        if (!inSection || eq == std::string::npos || LowerAscii(TrimBlanks(line.substr(0, eq))) != LowerAscii(key))
-            continue;
-        std::string value = TrimBlanks(line.substr(eq + 1));
-        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
-            value = value.substr(1, value.size() - 2);
-        return value.substr(0, TIniFile::kMaxValueBytes);
-    }
-    return def;
-}
 
 // Comment lines (and, for a single byte, an empty line) filling exactly n bytes.
 std::string Padding(std::size_t n) {

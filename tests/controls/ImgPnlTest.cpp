@@ -14,6 +14,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/graphics/Picture.h"
 
 using namespace platform;
 using controls::ctButton;

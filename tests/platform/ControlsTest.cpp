@@ -8,6 +8,7 @@
 #include "platform/core/Streaming.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Picture.h"
 
 using namespace platform;
 using platform::headless::HeadlessBackend;

@@ -370,3 +370,38 @@ TEST(BitBlt, FullWidthRowsWithAVerticalOffset) {
     EXPECT_EQ(Row(*dst, 1), (std::vector<std::uint32_t>{5, 6}));
     EXPECT_EQ(Row(*dst, 2), (std::vector<std::uint32_t>{0xF, 0xF}));
 }
+
+// A transfer gives the destination its own pixel storage only when it draws something, and never
+// changes a bitmap that shared that storage (also when that bitmap is the transfer's source).
+TEST(Transfers, TheDestinationUnsharesOnlyWhenDrawnOn) {
+    struct Case {
+        const char* name;
+        bool stretch;
+        int x;  // destination left; 4 lies outside the 2 x 1 destination
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"copy inside", false, 0, true},
+        {"copy outside", false, 4, false},
+        {"stretch inside", true, 0, true},
+        {"stretch outside", true, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto original = Make32(2, 1, {1, 2});
+        TBitmap dst;
+        dst.Assign(original.get());
+        TDeviceContext s(original.get()), d(&dst);
+        SetStretchBltMode(&d, COLORONCOLOR);
+        // The source is the bitmap whose storage the destination shares.
+        const bool ok = c.stretch ? StretchBlt(&d, c.x, 0, 2, 1, &s, 1, 0, 1, 1, SRCINVERT)
+                                  : BitBlt(&d, c.x, 0, 2, 1, &s, 0, 0, SRCINVERT);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(dst.Bits().data() != original->Bits().data(), c.drawn);
+        EXPECT_EQ(Row(*original, 0), (std::vector<std::uint32_t>{1, 2}));
+        const std::vector<std::uint32_t> want = !c.drawn    ? std::vector<std::uint32_t>{1, 2}
+                                                : c.stretch ? std::vector<std::uint32_t>{1 ^ 2, 2 ^ 2}
+                                                            : std::vector<std::uint32_t>{0, 0};
+        EXPECT_EQ(Row(dst, 0), want);
+    }
+}

@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Jpeg.h"
+#include "platform/graphics/Picture.h"
 
 using namespace platform;
 using testutil::Make32;
