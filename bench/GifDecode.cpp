@@ -1,5 +1,6 @@
-// GIF loading against giflib on the same bytes: our side is the whole LoadFromStream (frames,
-// bitmaps, masks); giflib's is DGifOpen + DGifSlurp from memory. Inputs are generated here.
+// GIF loading against giflib on the same bytes: our side is the control's whole LoadFromStream
+// (frames, bitmaps, masks, the screen made ready), and the reader alone; giflib's is DGifOpen +
+// DGifSlurp from memory. Inputs are generated here.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
@@ -8,6 +9,7 @@
 #include <random>
 
 #include "gif/GIFImage.h"
+#include "gif/GifReader.h"
 #include "platform/core/Stream.h"
 #include "tests/support/GifBuilder.cpp"
 
@@ -115,6 +117,17 @@ void Ours(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
+void OursReader(benchmark::State& state) {
+    const Bytes& data = Input(static_cast<int>(state.range(0)));
+    gif::GifReader reader;
+    gif::DecodedImage image;
+    for (auto _ : state) {
+        if (reader.Read(data, image) != gif::ReadStatus::Ok) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(image.Frame(1));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
 void Giflib(benchmark::State& state) {
     const Bytes& data = Input(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -132,5 +145,6 @@ void Giflib(benchmark::State& state) {
 
 // 0: 4000 x 3000 photo-like, 1: 600 x 420 screen-like, 2: 120-frame animation, 3: 1 x 1.
 BENCHMARK(Ours)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursReader)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Giflib)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -1,24 +1,36 @@
-// libFuzzer target: loading any bytes as a GIF returns a result and a status, never crashes.
+// libFuzzer target: reading any bytes as a GIF ends in a status, never a crash, and what a good
+// read gives is consistent; small pictures are composed too.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
-#include "gif/GIFImage.h"
-#include "platform/core/Stream.h"
+#include "gif/GifComposer.h"
+#include "gif/GifReader.h"
 #include "platform/graphics/Bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // One component for every input, as an application reuses it; smaller limits keep single
-    // inputs fast, the checks are the same.
-    static const auto image = [] {
-        auto g = std::make_unique<gif::TGIFImage>(nullptr);
-        g->SetPixelLimits(std::size_t{1} << 22, std::size_t{1} << 24, std::size_t{1} << 22);
-        return g;
-    }();
-    platform::TBytesStream source({data, size});
-    if (image->LoadFromStream(source)) {
-        platform::TBitmap* still = image->GetStillBitmap();
-        if (still && still->Width() != image->Frames(1)->Width) __builtin_trap();
+    // One reader and image for every input, as the application keeps its buffers between
+    // loads; smaller limits keep single inputs fast, the checks are the same.
+    static gif::GifReader reader;
+    static gif::DecodedImage image;
+    reader.SetLimits({std::size_t{1} << 22, std::size_t{1} << 24, std::size_t{1} << 22});
+    if (reader.Read({data, size}, image) == gif::ReadStatus::Ok) {
+        for (int i = 1; i <= image.frameCount; ++i) {
+            const gif::TGIFFrame& f = *image.Frame(i);
+            if (f.Bitmap->Width() != f.Width || f.Bitmap->Height() != f.Height) __builtin_trap();
+            if ((f.Mask != nullptr) != f.Transparent) __builtin_trap();
+            if (f.Left + f.Width > image.screenWidth || f.Top + f.Height > image.screenHeight) __builtin_trap();
+        }
+        if (static_cast<std::size_t>(image.screenWidth) * static_cast<std::size_t>(image.screenHeight) <= 1u << 16) {
+            static gif::GifComposer composer;
+            composer.Start(image);
+            for (int i = 1; i <= image.frameCount; ++i) {
+                composer.DrawFrame(i);
+                composer.DisposeFrame(i);
+            }
+            composer.CompleteScreen();
+        }
+    } else if (image.frameCount != 0) {
+        __builtin_trap();
     }
     return 0;
 }

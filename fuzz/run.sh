@@ -13,11 +13,11 @@ cmake --build --preset fuzz -j2 --target "fuzz_$name"
 corpus=build/fuzz-corpus/$name
 crashers=build/fuzz-crashers/$name
 mkdir -p "$corpus" "$crashers"
-# Seeds and the minimised corpus kept in the tree (fuzz/keep.sh), if any; the GIF loader also
-# starts from the real-world GIF corpus.
+# Seeds and the minimised corpus kept in the tree (fuzz/keep.sh), if any; the GIF targets also
+# start from the real-world GIF corpus.
 for kept in "fuzz/seeds/$name" "fuzz/corpus/$name"; do
   if [ -d "$kept" ]; then cp -n "$kept"/* "$corpus"/ 2>/dev/null || true; fi
 done
-if [ "$name" = GifLoad ]; then find tests/data/gif-corpus -name '*.gif' -exec cp -n {} "$corpus"/ \; ; fi
+case $name in Gif*) find tests/data/gif-corpus -name '*.gif' -exec cp -n {} "$corpus"/ \; ;; esac
 exec build/fuzz/fuzz/fuzz_"$name" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2560 \
     -artifact_prefix="$crashers/" -print_final_stats=1 "$@"

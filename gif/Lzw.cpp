@@ -137,7 +137,7 @@ private:
         }
     }
     void EnterSlow();
-    void Report();
+    bool Report();
     void Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask);
 
     LzwDecoder::State& s_;
@@ -159,6 +159,7 @@ private:
     std::size_t n_ = 0, total_ = 0, lastStart_ = 0;
 
     bool wantProgress_ = false;
+    bool stopped_ = false;         // the progress hook asked to stop
     std::size_t progressAt_ = 0;   // decode position whose reaching completes the next report row
     std::size_t progressRow_ = 0;  // its decode row
     unsigned rowMask_ = 0;
@@ -241,7 +242,7 @@ bool Run::SlowStep(int code) {
     return true;
 }
 
-void Run::Report() {
+bool Run::Report() {
     // The position the reading has reached: the sub-block holding the first bit after the code
     // just read (the whole chain once the data is used up).
     std::size_t at = consumed_;
@@ -250,7 +251,7 @@ void Run::Report() {
         auto it = std::upper_bound(s_.blockData.begin(), s_.blockData.end(), static_cast<std::uint32_t>(byte));
         if (it != s_.blockData.end()) at = s_.blockSource[static_cast<std::size_t>(it - s_.blockData.begin())];
     }
-    progress_->Report(at);
+    return progress_->Report(at);
 }
 
 // The copying decoder for data that follows the rules: state lives in locals for the whole
@@ -401,7 +402,10 @@ void Run::Decode() {
         if (n_ >= total_ && !(wantProgress_ && progressAt_ <= n_)) return;
         // Reports for every report row completed by the last string.
         while (wantProgress_ && progressAt_ <= n_) {
-            Report();
+            if (!Report()) {
+                stopped_ = true;
+                return;
+            }
             progressRow_ += 1;
             while (progressRow_ < static_cast<std::size_t>(img_.height) && (s_.rowOf[progressRow_] & rowMask_) != 0)
                 ++progressRow_;
@@ -541,6 +545,7 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
     // With indices of 256 and above and a mask, only the walking decoder keeps whole indices.
     alwaysSlow_ = minSize_ > 8 && img_.transparent;
     Decode();
+    result.stopped = stopped_;
     Finish(pixels, mask);
     return result;
 }

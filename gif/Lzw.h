@@ -16,16 +16,17 @@ struct LzwImage {
 };
 
 // Called when an image row completes whose number is a progress row; gets the source offset
-// the reading has reached. May throw (the abort of a load): the decoder stays reusable.
+// the reading has reached. Returns false to stop decoding there (LzwResult::stopped).
 class LzwProgress {
 public:
     virtual ~LzwProgress() = default;
-    virtual void Report(std::size_t sourcePos) = 0;
+    virtual bool Report(std::size_t sourcePos) = 0;
 };
 
 struct LzwResult {
     std::size_t consumed = 0;  // source bytes read: code size byte, sub-blocks, terminator
     bool refused = false;      // minimum code size above 11: only that byte was read
+    bool stopped = false;      // the progress hook asked to stop: the rest of the image is index 0
 };
 
 // Decodes the image data of one GIF image: the minimum-code-size byte and the chain of data

@@ -1,8 +1,9 @@
 #include <cstdio>
 #include <string>
 
-#include "gif/GIFImage.h"
+#include "gif/GifReader.h"
 #include "platform/graphics/Bitmap.h"
+#include "tools/GifFile.h"
 #include "tools/Tool.h"
 
 namespace tools {
@@ -23,17 +24,18 @@ bool ParseFrame(const std::string& text, int& out) {
 
 int GifInfo(const std::vector<std::string>& args) {
     if (args.size() != 1) return UsageError("gif-info FILE");
-    gif::TGIFImage g(nullptr);
-    const bool loaded = g.LoadFromFile(args[0]);
+    GifFile gif;
+    ReadGifFile(args[0], gif);
+    const gif::DecodedImage& g = gif.image;
     std::string out =
-        "{\"loaded\":" + std::string(Bool(loaded)) + ",\"lastError\":" + std::to_string(g.LastError()) +
-        ",\"version\":\"" + (g.Version() == gif::gvGIF89a ? "GIF89a" : "GIF87a") +
-        "\",\"screenWidth\":" + std::to_string(g.ScreenWidth()) +
-        ",\"screenHeight\":" + std::to_string(g.ScreenHeight()) + ",\"frameCount\":" + std::to_string(g.FrameCount()) +
-        ",\"loopCount\":" + std::to_string(g.LoopCount()) + ",\"anyTransparent\":" + Bool(g.AnyTransparent()) +
-        ",\"colorBits\":" + std::to_string(g.ColorBits()) + ",\"frames\":[";
-    for (int i = 1; i <= g.FrameCount(); ++i) {
-        const gif::TGIFFrame& f = *g.Frames(i);
+        "{\"loaded\":" + std::string(Bool(gif.Loaded())) + ",\"lastError\":" + std::to_string(gif.lastError) +
+        ",\"version\":\"" + (g.version == gif::gvGIF89a ? "GIF89a" : "GIF87a") +
+        "\",\"screenWidth\":" + std::to_string(g.screenWidth) + ",\"screenHeight\":" + std::to_string(g.screenHeight) +
+        ",\"frameCount\":" + std::to_string(g.frameCount) + ",\"loopCount\":" + std::to_string(g.loopCount) +
+        ",\"anyTransparent\":" + Bool(g.anyTransparent) + ",\"colorBits\":" + std::to_string(g.colorBits) +
+        ",\"frames\":[";
+    for (int i = 1; i <= g.frameCount; ++i) {
+        const gif::TGIFFrame& f = *g.Frame(i);
         if (i > 1) out += ",";
         out += "{\"left\":" + std::to_string(f.Left) + ",\"top\":" + std::to_string(f.Top) +
                ",\"width\":" + std::to_string(f.Width) + ",\"height\":" + std::to_string(f.Height) +
@@ -51,17 +53,18 @@ int GifFrame(const std::vector<std::string>& args) {
     const char* usage = "gif-frame FILE N OUT.bmp [MASK.bmp]";
     int n = 0;
     if (args.size() < 3 || args.size() > 4 || !ParseFrame(args[1], n)) return UsageError(usage);
-    gif::TGIFImage g(nullptr);
-    if (!g.LoadFromFile(args[0])) {
+    GifFile gif;
+    ReadGifFile(args[0], gif);
+    if (!gif.Loaded()) {
         std::fprintf(stderr, "orvantis-tool gif-frame: %s does not load (LastError %d)\n", args[0].c_str(),
-                     g.LastError());
+                     gif.lastError);
         return 1;
     }
-    if (n < 1 || n > g.FrameCount()) {
-        std::fprintf(stderr, "orvantis-tool gif-frame: frame %d is outside 1..%d\n", n, g.FrameCount());
+    if (n < 1 || n > gif.image.frameCount) {
+        std::fprintf(stderr, "orvantis-tool gif-frame: frame %d is outside 1..%d\n", n, gif.image.frameCount);
         return 1;
     }
-    const gif::TGIFFrame& f = *g.Frames(n);
+    const gif::TGIFFrame& f = *gif.image.Frame(n);
     f.Bitmap->SaveToFile(args[2]);
     if (args.size() == 4 && f.Mask) f.Mask->SaveToFile(args[3]);
     return 0;
@@ -69,15 +72,16 @@ int GifFrame(const std::vector<std::string>& args) {
 
 int GifStill(const std::vector<std::string>& args) {
     if (args.size() != 2) return UsageError("gif-still FILE OUT.bmp");
-    gif::TGIFImage g(nullptr);
-    g.LoadFromFile(args[0]);
-    platform::TBitmap* still = g.GetStillBitmap();
-    if (!still) {
+    GifFile gif;
+    ReadGifFile(args[0], gif);
+    // The player's still picture: frame 1 as stored.
+    const gif::TGIFFrame* first = gif.image.Frame(1);
+    if (!gif.Loaded() || !first) {
         std::fprintf(stderr, "orvantis-tool gif-still: %s has no still picture (LastError %d)\n", args[0].c_str(),
-                     g.LastError());
+                     gif.lastError);
         return 1;
     }
-    still->SaveToFile(args[1]);
+    first->Bitmap->SaveToFile(args[1]);
     return 0;
 }
 

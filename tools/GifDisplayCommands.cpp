@@ -3,10 +3,13 @@
 #include <vector>
 
 #include "gif/GIFImage.h"
+#include "gif/GifComposer.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/qt/QtBackend.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/services/Folders.h"
+#include "tools/GifFile.h"
 #include "tools/Tool.h"
 
 namespace tools {
@@ -29,9 +32,9 @@ std::string StepName(const std::string& prefix, int step, const char* suffix) {
     return prefix + number + suffix;
 }
 
-void SaveScreen(gif::TGIFImage& g, const std::string& prefix, int step) {
-    g.ScreenBuffer()->SaveToFile(StepName(prefix, step, ".bmp"));
-    if (g.ScreenMask()) g.ScreenMask()->SaveToFile(StepName(prefix, step, "-mask.bmp"));
+void SaveScreen(gif::GifComposer& composer, const std::string& prefix, int step) {
+    composer.ScreenBuffer()->SaveToFile(StepName(prefix, step, ".bmp"));
+    if (composer.ScreenMask()) composer.ScreenMask()->SaveToFile(StepName(prefix, step, "-mask.bmp"));
 }
 
 // The composed screen after the load and after each animation step (dispose the frame drawn
@@ -40,22 +43,30 @@ int GifCompose(const std::vector<std::string>& args) {
     const char* usage = "gif-compose FILE STEPS OUTPREFIX";
     int steps = 0;
     if (args.size() != 3 || !ParseInt(args[1], steps) || steps < 0) return UsageError(usage);
-    gif::TGIFImage g(nullptr);
-    if (!g.LoadFromFile(args[0])) {
+    GifFile gif;
+    ReadGifFile(args[0], gif);
+    if (!gif.Loaded()) {
         std::fprintf(stderr, "orvantis-tool gif-compose: %s does not load (LastError %d)\n", args[0].c_str(),
-                     g.LastError());
+                     gif.lastError);
         return 1;
     }
-    SaveScreen(g, args[2], 0);
+    // A GIF without an image loads, but there is no frame to step through.
+    if (gif.image.frameCount == 0) {
+        std::fprintf(stderr, "orvantis-tool gif-compose: %s holds no image\n", args[0].c_str());
+        return 1;
+    }
+    gif::GifComposer composer;
+    composer.Start(gif.image);
+    composer.DrawFrame(1);
+    SaveScreen(composer, args[2], 0);
+    const int frames = gif.image.frameCount;
+    int shown = 1;
     for (int step = 1; step <= steps; ++step) {
-        const int next = g.CurrentFrame() % g.FrameCount() + 1;
-        if (next != g.CurrentFrame()) {
-            g.SetCurrentFrame(next);  // disposes the current frame, draws the next
-        } else {
-            g.DisposeFrame(next);
-            g.DrawFrame();
-        }
-        SaveScreen(g, args[2], step);
+        const int next = shown % frames + 1;
+        composer.DisposeFrame(shown);
+        composer.DrawFrame(next);
+        shown = next;
+        SaveScreen(composer, args[2], step);
     }
     return 0;
 }
@@ -94,7 +105,7 @@ int GifView(const std::vector<std::string>& args) {
         form->SetColor(platform::RGB(48, 96, 128));  // shows where the picture is transparent
         auto* g = platform::TComponent::Make<gif::TGIFImage>(*form);
         g->SetName("View");
-        if (!g->LoadFromFile(args[0])) {
+        if (!g->LoadFromFile(platform::ResolveCaseInsensitive(args[0]))) {
             std::fprintf(stderr, "orvantis-tool gif-view: %s does not load (LastError %d)\n", args[0].c_str(),
                          g->LastError());
             status = 1;

@@ -44,7 +44,6 @@ FrameSpec Frame(int w, int h, std::uint8_t fill = 1) {
 
 // Index of pixel (x, y), top row 0, of an 8-bit bitmap.
 int Px(const TBitmap& b, int x, int y) { return b.ScanLine(y)[x]; }
-bool MaskBit(const TBitmap& m, int x, int y) { return (m.ScanLine(y)[x / 8] & (0x80 >> (x % 8))) != 0; }
 
 std::string TempPath(const char* name) {
     return (std::filesystem::temp_directory_path() / (std::string("orv-gif-") + name)).string();
@@ -74,20 +73,6 @@ TEST(TGIFImage, HeaderScreenAndTrailerLoadWithNoFrames) {
     EXPECT_EQ(g.DataStream().Size(), static_cast<std::int64_t>(file.size()));
 }
 
-TEST(TGIFImage, VersionComesFromTheFifthByte) {
-    struct Case {
-        const char* sig;
-        TGIFVersion want;
-    };
-    const Case cases[] = {{"GIF89a", gvGIF89a}, {"GIF87a", gvGIF87a}, {"GIFx9z", gvGIF89a}, {"GIF88a", gvGIF87a}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sig);
-        TGIFImage g(nullptr);
-        ASSERT_TRUE(Load(g, Start(c.sig).Trailer().Data()));
-        EXPECT_EQ(g.Version(), c.want);
-    }
-}
-
 TEST(TGIFImage, BadStreamsFailWithTheirStatus) {
     struct Case {
         const char* what;
@@ -109,6 +94,9 @@ TEST(TGIFImage, BadStreamsFailWithTheirStatus) {
         {"graphic control cut short",
          {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x21, 0xF9, 4, 1},
          geInvalidData},
+        {"frame over the limits",
+         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 0, 0x3B},
+         geInvalidData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,6 +109,85 @@ TEST(TGIFImage, BadStreamsFailWithTheirStatus) {
         EXPECT_EQ(g.ScreenBuffer(), nullptr);
         EXPECT_EQ(g.DataStream().Size(), 0);
         EXPECT_EQ(g.GetStillBitmap(), nullptr);
+    }
+}
+
+TEST(TGIFImage, EveryReaderStatusHasItsLastError) {
+    struct Case {
+        ReadStatus status;
+        std::uint8_t want;
+    };
+    const Case cases[] = {{ReadStatus::Ok, geNone},
+                          {ReadStatus::EmptyInput, geEmptyStream},
+                          {ReadStatus::NotGif, geInvalidData},
+                          {ReadStatus::Truncated, geInvalidData},
+                          {ReadStatus::ZeroSizedImage, geInvalidData},
+                          {ReadStatus::OverLimits, geInvalidData},
+                          {ReadStatus::Stopped, geAborted},
+                          {ReadStatus::OutOfMemory, geInvalidData}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToText(c.status));
+        EXPECT_EQ(LastErrorOf(c.status), c.want);
+    }
+}
+
+TEST(TGIFImage, FramesAreTheReadFramesWithTheControlAsTheirImage) {
+    const Bytes file = Start("GIF89a", 4, 4)
+                           .Control({.disposal = 3, .delay = 7, .transparent = true, .transparentIndex = 1})
+                           .Image(Frame(3, 2))
+                           .Control({.disposal = 1, .delay = 2})
+                           .Image(Frame(1, 1))
+                           .Image(Frame(1, 1))
+                           .Trailer()
+                           .Data();
+    TGIFImage g(nullptr);
+    ASSERT_TRUE(Load(g, file));
+    ASSERT_EQ(g.FrameCount(), 3);
+    const TGIFFrame& a = *g.Frames(1);
+    EXPECT_EQ(a.Delay, 70);
+    EXPECT_EQ(a.Image, &g);
+    // Frames of disposal method 3 get their save bitmaps with the load.
+    EXPECT_NE(a.SaveBitmap, nullptr);
+    ASSERT_NE(a.SaveMask, nullptr);
+    EXPECT_TRUE(a.SaveMask->Monochrome());
+    EXPECT_EQ(g.Frames(2)->Delay, 20);
+    EXPECT_EQ(g.Frames(3)->Image, &g);
+    EXPECT_TRUE(g.AnyTransparent());
+    EXPECT_TRUE(g.MultiFrame());
+    EXPECT_EQ(g.Frames(4), nullptr);
+    EXPECT_EQ(g.Frames(0), nullptr);
+}
+
+TEST(TGIFImage, ScreenBitmapsFollowTheLoadedPicture) {
+    FrameSpec outside = Frame(100, 50);
+    outside.left = 10;
+    outside.top = 20;
+    struct Case {
+        const char* what;
+        Bytes file;
+        int width, height;
+        bool mask;
+    };
+    const Case cases[] = {
+        {"a transparent frame", Start().Control({.transparent = true}).Image(Frame(2, 2)).Trailer().Data(), 8, 8, true},
+        {"GIF87a: no transparency",
+         Start("GIF87a")
+             .Control({.disposal = 2, .delay = 3, .transparent = true, .transparentIndex = 1})
+             .Image(Frame(2, 2))
+             .Trailer()
+             .Data(),
+         8, 8, false},
+        {"a frame outside the screen", Start("GIF89a", 64, 64).Image(outside).Trailer().Data(), 110, 70, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGIFImage g(nullptr);
+        ASSERT_TRUE(Load(g, c.file));
+        ASSERT_NE(g.ScreenBuffer(), nullptr);
+        EXPECT_EQ(g.ScreenBuffer()->Width(), c.width);
+        EXPECT_EQ(g.ScreenBuffer()->Height(), c.height);
+        EXPECT_EQ(g.ScreenMask() != nullptr, c.mask);
+        EXPECT_EQ(g.AnyTransparent(), c.mask);
     }
 }
 
@@ -138,105 +205,6 @@ TEST(TGIFImage, ZeroSizedImageFailsAfterGoodFrames) {
     EXPECT_EQ(percents.back(), 100);
 }
 
-TEST(TGIFImage, FrameFieldsComeFromDescriptorAndGraphicControl) {
-    FrameSpec f = Frame(3, 2);
-    f.left = 5;
-    f.top = 6;
-    f.interlaced = true;
-    const Bytes file = Start("GIF89a", 4, 4)
-                           .Control({.disposal = 3, .delay = 7, .transparent = true, .transparentIndex = 1})
-                           .Image(f)
-                           .Control({.disposal = 6, .delay = 1})
-                           .Control({.disposal = 1, .delay = 2})  // the second record wins
-                           .Image(Frame(1, 1))
-                           .Image(Frame(1, 1))  // no record carried over
-                           .Trailer()
-                           .Data();
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, file));
-    ASSERT_EQ(g.FrameCount(), 3);
-    const TGIFFrame& a = *g.Frames(1);
-    EXPECT_EQ(a.Left, 5);
-    EXPECT_EQ(a.Top, 6);
-    EXPECT_EQ(a.Width, 3);
-    EXPECT_EQ(a.Height, 2);
-    EXPECT_TRUE(a.Interlaced);
-    EXPECT_EQ(a.Disposal, 3);
-    EXPECT_EQ(a.Delay, 70);
-    EXPECT_TRUE(a.Transparent);
-    EXPECT_EQ(a.TransparentIndex, 1);
-    EXPECT_NE(a.SaveBitmap, nullptr);
-    ASSERT_NE(a.SaveMask, nullptr);
-    EXPECT_TRUE(a.SaveMask->Monochrome());
-    EXPECT_EQ(a.Image, &g);
-    EXPECT_EQ(g.Frames(2)->Disposal, 1);
-    EXPECT_EQ(g.Frames(2)->Delay, 20);
-    EXPECT_EQ(g.Frames(3)->Disposal, 0);
-    EXPECT_EQ(g.Frames(3)->Delay, 0);
-    EXPECT_FALSE(g.Frames(3)->Transparent);
-    EXPECT_EQ(g.Frames(3)->Mask, nullptr);
-    EXPECT_TRUE(g.AnyTransparent());
-    EXPECT_TRUE(g.MultiFrame());
-    ASSERT_NE(g.ScreenMask(), nullptr);
-    EXPECT_EQ(g.ScreenWidth(), 8);  // 5 + 3 covers the 4-wide screen
-    EXPECT_EQ(g.ScreenHeight(), 8);
-    EXPECT_EQ(g.Frames(4), nullptr);
-    EXPECT_EQ(g.Frames(0), nullptr);
-}
-
-TEST(TGIFImage, DisposalFourToSevenBecomesTwo) {
-    for (int d = 4; d < 8; ++d) {
-        TGIFImage g(nullptr);
-        ASSERT_TRUE(Load(g, Start().Control({.disposal = d}).Image(Frame(1, 1)).Trailer().Data()));
-        EXPECT_EQ(g.Frames(1)->Disposal, 2);
-    }
-}
-
-TEST(TGIFImage, Gif87aKeepsDelayAndDisposalButNoTransparency) {
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, Start("GIF87a")
-                            .Control({.disposal = 2, .delay = 3, .transparent = true, .transparentIndex = 1})
-                            .Image(Frame(2, 2))
-                            .Trailer()
-                            .Data()));
-    EXPECT_EQ(g.Frames(1)->Delay, 30);
-    EXPECT_EQ(g.Frames(1)->Disposal, 2);
-    EXPECT_FALSE(g.Frames(1)->Transparent);
-    EXPECT_EQ(g.Frames(1)->Mask, nullptr);
-    EXPECT_FALSE(g.AnyTransparent());
-    EXPECT_EQ(g.ScreenMask(), nullptr);
-}
-
-TEST(TGIFImage, LoopCountFromTheLoopingExtension) {
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, Start().Loop(0).Image(Frame(1, 1)).Trailer().Data()));
-    EXPECT_EQ(g.LoopCount(), 0);
-    ASSERT_TRUE(Load(g, Start().Loop(513).Image(Frame(1, 1)).Trailer().Data()));
-    EXPECT_EQ(g.LoopCount(), 513);
-    ASSERT_TRUE(Load(g, Start().Comment("hello").Image(Frame(1, 1)).Trailer().Data()));
-    EXPECT_EQ(g.LoopCount(), 1);
-    // Another application's extension is skipped whole.
-    ASSERT_TRUE(Load(
-        g, Start()
-               .Raw({0x21, 0xFF, 11, 'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P', 3, 1, 9, 9, 2, 0x2C, 0, 0})
-               .Image(Frame(1, 1))
-               .Trailer()
-               .Data()));
-    EXPECT_EQ(g.LoopCount(), 1);
-    EXPECT_EQ(g.FrameCount(), 1);
-}
-
-TEST(TGIFImage, FramesOutsideTheScreenEnlargeIt) {
-    FrameSpec f = Frame(100, 50);
-    f.left = 10;
-    f.top = 20;
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, Start("GIF89a", 64, 64).Image(f).Trailer().Data()));
-    EXPECT_EQ(g.ScreenWidth(), 110);
-    EXPECT_EQ(g.ScreenHeight(), 70);
-    EXPECT_EQ(g.ScreenBuffer()->Width(), 110);
-}
-
 TEST(TGIFImage, FirstImageOnlyStopsAfterOneFrame) {
     GifBuilder b = Start();
     for (int i = 0; i < 10; ++i) b.Image(Frame(2, 2, static_cast<std::uint8_t>(i % 4)));
@@ -245,15 +213,6 @@ TEST(TGIFImage, FirstImageOnlyStopsAfterOneFrame) {
     ASSERT_TRUE(Load(g, b.Trailer().Data()));
     EXPECT_EQ(g.FrameCount(), 1);
     EXPECT_FALSE(g.MultiFrame());
-}
-
-TEST(TGIFImage, MoreThan256ImagesKeepTheFirst256) {
-    GifBuilder b = Start();
-    for (int i = 0; i < 258; ++i) b.Image(Frame(1, 1, static_cast<std::uint8_t>(i % 4)));
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, b.Trailer().Data()));
-    EXPECT_EQ(g.FrameCount(), 256);
-    EXPECT_EQ(Px(*g.Frames(256)->Bitmap, 0, 0), 255 % 4);
 }
 
 TEST(TGIFImage, ProgressReportsPositionsAndPercentages) {
@@ -327,34 +286,6 @@ TEST(TGIFImage, ProgressHandlerStopsTheLoad) {
     }
 }
 
-TEST(TGIFImage, ProgressDuringDecodingSeesTheFrameEmptyUntilItIsBuilt) {
-    // 401 x 250 reports after rows 0, 32, ... 224 of its decoding. The second load reuses the
-    // first one's frame and its pixel blocks, already filled.
-    const Bytes file = Start("GIF89a", 401, 250)
-                           .Control({.transparent = true, .transparentIndex = 3})
-                           .Image(Frame(401, 250, 3))
-                           .Trailer()
-                           .Data();
-    const int trailer = static_cast<int>(file.size()) - 1;
-    TGIFImage g(nullptr);
-    for (int load = 1; load <= 2; ++load) {
-        SCOPED_TRACE(load);
-        std::vector<std::string> seen;
-        g.OnProgress = TProgressEvent([&](platform::TObject*, int done, int, int, bool&) {
-            if (g.FrameCount() == 0 || done >= trailer) return;  // block starts before and after the image
-            auto state = [](const TBitmap* b) { return !b ? "none" : b->Empty() ? "empty" : "sized"; };
-            const TGIFFrame& f = *g.Frames(1);
-            seen.push_back(std::string(state(f.Bitmap.get())) + "/" + state(f.Mask.get()));
-        });
-        ASSERT_TRUE(Load(g, file));
-        EXPECT_EQ(seen, std::vector<std::string>(8, "empty/empty"));
-        const TGIFFrame& f = *g.Frames(1);
-        EXPECT_EQ(f.Bitmap->Width(), 401);
-        EXPECT_EQ(Px(*f.Bitmap, 400, 249), 3);
-        EXPECT_TRUE(MaskBit(*f.Mask, 400, 249));
-    }
-}
-
 TEST(TGIFImage, OutOfMemoryDuringALoadFailsItAsInvalidData) {
     // Thrown from the progress handler at a block start (call 1) and inside the decoding (call 2).
     const std::string path = TempPath("big.gif");
@@ -388,38 +319,6 @@ TEST(TGIFImage, OutOfMemoryDuringALoadFailsItAsInvalidData) {
         }
     }
     std::remove(path.c_str());
-}
-
-TEST(TGIFImage, FrameBitmapsCarryIndicesColourTableAndMask) {
-    FrameSpec f;
-    f.width = 3;
-    f.height = 2;
-    f.pixels = {0, 1, 2, 3, 2, 1};
-    const Bytes file =
-        Start("GIF89a", 3, 2, 2).Control({.transparent = true, .transparentIndex = 2}).Image(f).Trailer().Data();
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, file));
-    const TGIFFrame& fr = *g.Frames(1);
-    const TBitmap& bmp = *fr.Bitmap;
-    EXPECT_EQ(bmp.BitsPerPixel(), 8);
-    EXPECT_EQ(bmp.RowStride(), 4);
-    ASSERT_EQ(bmp.ColorTable().size(), 4u);
-    const Bytes pal = TestPalette(2);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(bmp.ColorTable()[static_cast<std::size_t>(i)],
-                  (platform::TRGBQuad{pal[3 * i + 2], pal[3 * i + 1], pal[3 * i], 0}));
-    }
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(Px(bmp, x, y), f.pixels[static_cast<std::size_t>(y * 3 + x)]);
-    ASSERT_NE(fr.Mask, nullptr);
-    EXPECT_TRUE(fr.Mask->Monochrome());
-    EXPECT_EQ(fr.Mask->RowStride(), 4);
-    EXPECT_EQ(MaskBit(*fr.Mask, 2, 0), true);
-    EXPECT_EQ(MaskBit(*fr.Mask, 1, 1), true);
-    EXPECT_EQ(MaskBit(*fr.Mask, 0, 0), false);
-    EXPECT_EQ(MaskBit(*fr.Mask, 1, 0), false);
-    EXPECT_EQ(fr.Mask->Canvas()->Pixel(2, 0), platform::clWhite);
-    EXPECT_EQ(fr.Mask->Canvas()->Pixel(0, 0), platform::clBlack);
 }
 
 // A component reused for another file hands out frames exactly like a new component's, whatever
@@ -505,55 +404,6 @@ TEST(TGIFImage, ReloadGivesTheFramesANewComponentGives) {
     EXPECT_TRUE(std::ranges::equal(kept.Bits(), keptBits));
 }
 
-TEST(TGIFImage, ColourCountFollowsTheTables) {
-    FrameSpec local = Frame(1, 1);
-    local.localColorBits = 3;
-    // Frame 1: global 1-bit table; frame 2: local 3-bit; frame 3: global again, counted with
-    // the raised exponent and filled from the zeroed rest of the store.
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(
-        Load(g, Start("GIF89a", 2, 2, 1).Image(Frame(1, 1, 1)).Image(local).Image(Frame(1, 1, 1)).Trailer().Data()));
-    EXPECT_EQ(g.Frames(1)->Bitmap->ColorTable().size(), 2u);
-    EXPECT_EQ(g.Frames(2)->Bitmap->ColorTable().size(), 8u);
-    EXPECT_TRUE(g.Frames(2)->OwnPalette);
-    EXPECT_EQ(g.Frames(2)->ColorBits, 3);
-    ASSERT_EQ(g.Frames(3)->Bitmap->ColorTable().size(), 8u);
-    EXPECT_EQ(g.Frames(3)->Bitmap->ColorTable()[7], (platform::TRGBQuad{0, 0, 0, 0}));
-    EXPECT_EQ(g.ColorBits(), 3);
-    // Neither table: one black entry.
-    ASSERT_TRUE(Load(g, GifBuilder().Header().Screen(2, 2, 0).Image(Frame(1, 1, 0)).Trailer().Data()));
-    ASSERT_EQ(g.Frames(1)->Bitmap->ColorTable().size(), 1u);
-    EXPECT_EQ(g.Frames(1)->Bitmap->ColorTable()[0], (platform::TRGBQuad{0, 0, 0, 0}));
-}
-
-TEST(TGIFImage, OneByOneFrameHasFourByteRows) {
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, Start().Control({.transparent = true}).Image(Frame(1, 1, 0)).Trailer().Data()));
-    EXPECT_EQ(g.Frames(1)->Bitmap->RowStride(), 4);
-    EXPECT_EQ(g.Frames(1)->Mask->RowStride(), 4);
-    EXPECT_TRUE(MaskBit(*g.Frames(1)->Mask, 0, 0));
-}
-
-TEST(TGIFImage, TruncatedDataLoadsWithZeros) {
-    Bytes file = Start("GIF89a", 40, 40).Image(Frame(40, 40, 3)).Trailer().Data();
-    file.resize(file.size() - 12);
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, file));
-    const TBitmap& b = *g.Frames(1)->Bitmap;
-    EXPECT_EQ(Px(b, 0, 0), 3);
-    EXPECT_EQ(Px(b, 39, 39), 0);
-    // A comment cut short at the end of the file ends it too.
-    Bytes cut = Start().Image(Frame(1, 1)).Raw({0x21, 0xFE, 10, 'a', 'b'}).Data();
-    ASSERT_TRUE(Load(g, cut));
-    EXPECT_EQ(g.FrameCount(), 1);
-}
-
-TEST(TGIFImage, StrayBytesBetweenBlocksArePassedOver) {
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, Start().Raw({0x00, 0x13}).Image(Frame(1, 1)).Raw({0x55, 0x66}).Image(Frame(1, 1)).Data()));
-    EXPECT_EQ(g.FrameCount(), 2);
-}
-
 TEST(TGIFImage, StillBitmapIsFrameOneAndCached) {
     FrameSpec f = Frame(40, 30, 2);
     f.left = 10;
@@ -610,6 +460,21 @@ TEST(TGIFImage, LoadFromFileMissingKeepsThePicture) {
     std::remove(path.c_str());
 }
 
+TEST(TGIFImage, LoadFromFileUsesTheNameAsGiven) {
+    // Names are matched ignoring case where a title is read (the application's loaders), once.
+    const std::string path = TempPath("Named.gif");
+    const Bytes file = Start().Image(Frame(2, 2, 3)).Trailer().Data();
+    {
+        platform::TFileStream f(path, platform::FileMode::Create);
+        f.WriteBuffer(file.data(), file.size());
+    }
+    TGIFImage g(nullptr);
+    EXPECT_FALSE(g.LoadFromFile(TempPath("NAMED.GIF")));
+    EXPECT_EQ(g.LastError(), geFileNotFound);
+    EXPECT_TRUE(g.LoadFromFile(path));
+    std::remove(path.c_str());
+}
+
 TEST(TGIFImage, AssignCopiesAndAssignToGivesTheStillBitmap) {
     TGIFImage a(nullptr), b(nullptr);
     ASSERT_TRUE(Load(a, Start().Image(Frame(4, 3, 2)).Image(Frame(1, 1)).Trailer().Data()));
@@ -659,53 +524,6 @@ TEST(TGIFImage, DataPropertyRoundTripsThroughTheLayout) {
     e->SetName("Empty");
     Adopt(none, *e);
     EXPECT_EQ(platform::WriteComponentRes(none).find("Data"), std::string::npos);
-}
-
-// ---- mends and limits ----
-
-TEST(TGIFImage, UnknownExtensionSkipsItsSubBlocks) {
-    // Label 0x99 with a sub-block that looks like a zero-sized image: read as stray bytes it
-    // would fail the load.
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(
-        g, Start().Raw({0x21, 0x99, 10, 0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Image(Frame(2, 2, 1)).Trailer().Data()));
-    EXPECT_EQ(g.FrameCount(), 1);
-}
-
-TEST(TGIFImage, SizesOverTheLimitsFailAsInvalidData) {
-    struct Case {
-        const char* what;
-        Bytes file;
-        std::size_t frame, total, screen;
-    };
-    const Case cases[] = {
-        {"frame area", Start().Image(Frame(10, 10)).Trailer().Data(), 99, 1000, 1000},
-        {"total frame area", Start().Image(Frame(5, 5)).Image(Frame(5, 5)).Trailer().Data(), 25, 49, 1000},
-        {"screen area", Start("GIF89a", 20, 20).Image(Frame(1, 1)).Trailer().Data(), 100, 100, 399},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TGIFImage g(nullptr);
-        g.SetPixelLimits(c.frame, c.total, c.screen);
-        EXPECT_FALSE(Load(g, c.file));
-        EXPECT_EQ(g.LastError(), geInvalidData);
-        EXPECT_TRUE(g.Empty());
-        g.SetPixelLimits(kMaxFramePixels, kMaxTotalFramePixels, kMaxScreenPixels);
-        EXPECT_TRUE(Load(g, c.file));
-    }
-    // The default limits refuse a 65535 x 65535 frame before allocating anything.
-    TGIFImage g(nullptr);
-    EXPECT_FALSE(Load(g, Start().Raw({0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 0}).Trailer().Data()));
-    EXPECT_EQ(g.LastError(), geInvalidData);
-    EXPECT_FALSE(Load(g, Start("GIF89a", 65535, 65535).Trailer().Data()));
-}
-
-TEST(TGIFImage, RefusedCodeSizeSkipsTheImageData) {
-    // Code size 12: the image shows index 0 and its sub-blocks (holding a 0x2C) are passed over.
-    TGIFImage g(nullptr);
-    ASSERT_TRUE(Load(g, Start().Raw({0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 12, 3, 0x2C, 0x2C, 0x2C, 0}).Trailer().Data()));
-    EXPECT_EQ(g.FrameCount(), 1);
-    EXPECT_EQ(Px(*g.Frames(1)->Bitmap, 1, 0), 0);
 }
 
 // Inputs the fuzzer found; each is loaded twice into one component, as the reused component

@@ -22,7 +22,11 @@ struct Decoded {
 
 struct Recorder : gif::LzwProgress {
     std::vector<std::size_t> at;
-    void Report(std::size_t pos) override { at.push_back(pos); }
+    std::size_t stopAt = 0;  // the report that asks to stop; 0: none
+    bool Report(std::size_t pos) override {
+        at.push_back(pos);
+        return at.size() != stopAt;
+    }
 };
 
 Decoded Decode(LzwDecoder& dec, std::span<const std::uint8_t> src, const LzwImage& img, bool progress = false) {
@@ -276,6 +280,29 @@ TEST(LzwDecoder, ProgressRowsFollowWidthAndSizeLimits) {
         EXPECT_EQ(d.progress.size(), c.rows.size());
         ExpectSameAsReference(src, img, dec, "progress");
     }
+}
+
+TEST(LzwDecoder, ProgressHookStopsDecodingWhereItAsks) {
+    // 401 x 250 reports after rows 0, 32, 64, ...: stopped at the second report, the rows after
+    // it stay index 0 without mask bits, yet every byte of both outputs is written.
+    const Bytes px(401 * 250, 3);
+    const Bytes src = ImageData(2, LzwEncode(px, 2));
+    const LzwImage img{401, 250, false, true, 3};
+    Bytes pixels(LzwDecoder::PixelStride(img.width) * 250, 0xEE), mask(LzwDecoder::MaskStride(img.width) * 250, 0xEE);
+    Recorder rec;
+    rec.stopAt = 2;
+    LzwDecoder dec;
+    const gif::LzwResult result = dec.Decode(src, img, pixels, mask, &rec);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(rec.at.size(), 2u);
+    EXPECT_EQ(Row(pixels, img, 32), Bytes(401, 3));
+    EXPECT_EQ(Row(pixels, img, 249), Bytes(401, 0));
+    EXPECT_EQ(mask.front(), 0);  // the bottom row: after the stop
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xEE) + std::count(mask.begin(), mask.end(), 0xEE), 0);
+    // The decoder is as good as new for the next image.
+    const Decoded again = Decode(dec, src, img);
+    EXPECT_FALSE(again.result.stopped);
+    EXPECT_EQ(TopDown(again.pixels, img), px);
 }
 
 TEST(LzwDecoder, MaskComparesTheWholeIndex) {

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gif/GIFImage.h"
+#include "gif/GifReader.h"
+#include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
 
@@ -43,12 +44,14 @@ inline Pixels FromBitmap(const platform::TBitmap& source) {
     return p;
 }
 
-// Frame 1 of a GIF file as the player shows it.
+// Frame 1 of a GIF file as the player shows it (its still bitmap is frame 1 as read).
 inline Pixels GifPixels(const fs::path& file) {
-    gif::TGIFImage g(nullptr);
-    EXPECT_TRUE(g.LoadFromFile(file.string())) << file;
-    platform::TBitmap* still = g.GetStillBitmap();
-    return still ? FromBitmap(*still) : Pixels{};
+    gif::GifReader reader;
+    gif::DecodedImage image;
+    const std::vector<std::uint8_t> bytes = platform::ReadWholeFile(file.string());
+    EXPECT_EQ(reader.Read(bytes, image), gif::ReadStatus::Ok) << file;
+    const gif::TGIFFrame* first = image.Frame(1);
+    return first ? FromBitmap(*first->Bitmap) : Pixels{};
 }
 
 inline Pixels JpegPixels(const fs::path& file) {

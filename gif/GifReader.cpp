@@ -1,0 +1,447 @@
+#include "gif/GifReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "gif/Lzw.h"
+#include "platform/graphics/Bitmap.h"
+
+namespace gif {
+
+using platform::TBitmap;
+
+namespace {
+
+int Le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+
+// The reading position in the input. Reads copy what is there; the exact ones report whether
+// all of it was.
+class Cursor {
+public:
+    explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::size_t Pos() const { return pos_; }
+    std::size_t Size() const { return bytes_.size(); }
+    bool AtEnd() const { return pos_ >= bytes_.size(); }
+    std::span<const std::uint8_t> Bytes() const { return bytes_; }
+    void SetPos(std::size_t pos) { pos_ = std::min(pos, bytes_.size()); }
+
+    // Up to count bytes; returns how many there were.
+    std::size_t Read(std::uint8_t* out, std::size_t count) {
+        const std::size_t n = std::min(count, bytes_.size() - pos_);
+        if (n) std::memcpy(out, bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+    bool ReadExact(std::uint8_t* out, std::size_t count) { return Read(out, count) == count; }
+    // One length byte; 0 when the input has ended.
+    std::uint8_t Length() {
+        std::uint8_t n = 0;
+        Read(&n, 1);
+        return n;
+    }
+    void Skip(std::size_t count) { SetPos(pos_ + std::min(count, bytes_.size() - pos_)); }
+    // Data sub-blocks up to the zero length; a length byte past the end counts as zero.
+    void SkipSubBlocks() { pos_ = LzwDecoder::SkipSubBlocks(bytes_, pos_); }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t pos_ = 0;
+};
+
+// An empty bitmap for a frame to show while its own is filled: the one kept, or a new one.
+std::unique_ptr<TBitmap> TakeBlank(std::unique_ptr<TBitmap>& kept) {
+    return kept ? std::move(kept) : std::make_unique<TBitmap>();
+}
+
+// Keeps a blank for the next frame, empty again whatever an observer did to it.
+void KeepBlank(std::unique_ptr<TBitmap>& kept, std::unique_ptr<TBitmap> blank, const TBitmap& empty) {
+    blank->ResetState();
+    blank->Assign(&empty);
+    kept = std::move(blank);
+}
+
+}  // namespace
+
+const char* ToText(ReadStatus status) {
+    switch (status) {
+        case ReadStatus::Ok: return "read";
+        case ReadStatus::EmptyInput: return "no bytes";
+        case ReadStatus::NotGif: return "not a GIF file";
+        case ReadStatus::Truncated: return "a block cut short";
+        case ReadStatus::ZeroSizedImage: return "an image of zero width or height";
+        case ReadStatus::OverLimits: return "sizes over the reader's limits";
+        case ReadStatus::Stopped: return "stopped by its observer";
+        case ReadStatus::OutOfMemory: return "out of memory";
+    }
+    return "unknown status";
+}
+
+bool FileExists(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(name, ec);
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// ---- TGIFFrame, DecodedImage ----
+
+TGIFFrame::TGIFFrame(TGIFImage* image) : Image(image), Bitmap(std::make_unique<TBitmap>()) {}
+
+TGIFFrame::~TGIFFrame() {
+    Mask.reset();
+    SaveMask.reset();
+    SaveBitmap.reset();
+    ownPalette_.reset();
+    Bitmap.reset();
+}
+
+DecodedImage::DecodedImage() = default;
+DecodedImage::~DecodedImage() {
+    // Frames go last to first, as the control's Clear frees them.
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) it->reset();
+}
+
+TGIFFrame* DecodedImage::Frame(int index) const {
+    if (index < 1 || index > kMaxFrames) return nullptr;
+    return frames[static_cast<std::size_t>(index - 1)].get();
+}
+
+// ---- GifReader ----
+
+struct GifReader::State {
+    ReadLimits limits;
+    LzwDecoder decoder;
+    std::size_t totalFramePixels = 0;
+    // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
+    std::unique_ptr<TBitmap> framePrototype, maskPrototype, localPrototype;
+    std::array<std::uint8_t, 768> prototypePalette{};  // the global prototype's table, RGB
+    int prototypeCount = 0;
+    std::unique_ptr<TBitmap> spareBitmap;  // a former frame 1 bitmap, see Discard
+    // Empty bitmaps a frame shows while its own are filled (observer only), kept between frames.
+    std::unique_ptr<TBitmap> blankBitmap, blankMask;
+    const std::unique_ptr<TBitmap> noImage = std::make_unique<TBitmap>();
+    // The last read's frames while a read runs, last frame first; empty between reads.
+    std::vector<std::unique_ptr<TGIFFrame>> framePool;
+
+    ReadStatus ReadAll(Cursor& in, DecodedImage& image, const ReadOptions& options);
+    ReadStatus ReadImageBlock(TGIFFrame& frame, Cursor& in, DecodedImage& image, const std::uint8_t* control,
+                              const ReadOptions& options);
+    std::span<std::uint8_t> BuildFrameBitmap(TBitmap& target, int width, int height, int bitsPerPixel,
+                                             const std::uint8_t* palette, int count, const DecodedImage& image);
+    std::unique_ptr<TGIFFrame> TakeFrame(TGIFImage* owner);
+    void Recycle(DecodedImage& image);
+    void Empty(DecodedImage& image);
+};
+
+GifReader::GifReader() : state_(std::make_unique<State>()) {}
+GifReader::~GifReader() = default;
+
+void GifReader::SetLimits(const ReadLimits& limits) { state_->limits = limits; }
+const ReadLimits& GifReader::Limits() const { return state_->limits; }
+
+void GifReader::Discard(DecodedImage& image) {
+    // Frame 1's bitmap is kept for the next read, whose frame 1 reuses its pixel block when the
+    // size matches (unless someone still shares the image): a large picture read again then
+    // faults in no new pages.
+    State& s = *state_;
+    if (image.frames[0] && image.frames[0]->Bitmap && !s.spareBitmap) {
+        s.spareBitmap = std::move(image.frames[0]->Bitmap);
+        s.spareBitmap->ResetState();
+    }
+    s.Empty(image);
+}
+
+void GifReader::State::Empty(DecodedImage& image) {
+    for (int i = kMaxFrames; i >= 1; --i) image.frames[static_cast<std::size_t>(i - 1)].reset();
+    image.frameCount = 0;
+    image.loopCount = 1;
+    image.colorBits = 0;
+    image.anyTransparent = false;
+}
+
+void GifReader::State::Recycle(DecodedImage& image) {
+    // Their objects and same-sized pixel blocks serve the new frames: an animation read again
+    // allocates nothing per frame.
+    framePool.clear();
+    for (int i = image.frameCount; i >= 1; --i)
+        if (auto& f = image.frames[static_cast<std::size_t>(i - 1)]) framePool.push_back(std::move(f));
+    Empty(image);
+}
+
+ReadStatus GifReader::Read(std::span<const std::uint8_t> bytes, DecodedImage& image, const ReadOptions& options) {
+    State& s = *state_;
+    ReadStatus status;
+    try {
+        s.Recycle(image);
+        Cursor in(bytes);
+        status = s.ReadAll(in, image, options);
+    } catch (const std::bad_alloc&) {
+        status = ReadStatus::OutOfMemory;
+    }
+    // Former frames not taken over are freed, whatever way the read ended.
+    s.framePool.clear();
+    if (status != ReadStatus::Ok) Discard(image);
+    return status;
+}
+
+ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const ReadOptions& options) {
+    totalFramePixels = 0;
+    if (in.Size() == 0) return ReadStatus::EmptyInput;
+    ReadObserver* const observer = options.observer;
+    auto progress = [&] { return !observer || observer->Progress(in.Pos(), in.Size()); };
+
+    std::uint8_t header[6];
+    if (!in.ReadExact(header, 6)) return ReadStatus::Truncated;
+    if (header[0] != 'G' || header[1] != 'I' || header[2] != 'F') return ReadStatus::NotGif;
+    // Only the fifth byte is looked at: "GIFx9z" is a GIF89a.
+    image.version = header[4] == '9' ? gvGIF89a : gvGIF87a;
+
+    std::uint8_t lsd[7];
+    if (!in.ReadExact(lsd, 7)) return ReadStatus::Truncated;
+    if (lsd[4] & 0x80) {
+        image.colorBits = (lsd[4] & 7) + 1;
+        const std::size_t bytes = std::size_t{3} << image.colorBits;
+        if (!in.ReadExact(image.globalPalette.data(), bytes)) return ReadStatus::Truncated;
+        // Entries past the file's table are only reached by frames counted with a larger
+        // local table; they read as black.
+        std::fill(image.globalPalette.begin() + static_cast<std::ptrdiff_t>(bytes), image.globalPalette.end(), 0);
+    } else {
+        image.globalPalette.fill(0);
+    }
+
+    std::uint8_t control[6] = {};  // the graphic-control record kept until the next image
+    std::uint8_t intro[2] = {};
+    while (!in.AtEnd()) {
+        if (!progress()) return ReadStatus::Stopped;
+        in.Read(intro, 2);  // a short read at the very end keeps the old second byte
+        if (intro[0] == 0x21) {
+            switch (intro[1]) {
+                case 0x01:  // plain text: its header block, then its text sub-blocks
+                    in.Skip(in.Length());
+                    in.SkipSubBlocks();
+                    break;
+                case 0xF9:  // graphic control: the 6-byte record (block size unchecked)
+                    if (!in.ReadExact(control, 6)) return ReadStatus::Truncated;
+                    break;
+                case 0xFE:  // comment
+                    in.SkipSubBlocks();
+                    break;
+                case 0xFF: {  // application: identifier and authentication code, then data
+                    std::uint8_t id[256] = {};
+                    in.Read(id, in.Length());
+                    std::uint8_t n = in.Length();
+                    if (std::memcmp(id, "NETSCAPE", 8) == 0 && std::memcmp(id + 8, "2.0", 3) == 0) {
+                        std::uint8_t block[256] = {};
+                        in.Read(block, n);
+                        image.loopCount = Le16(block + 1);
+                        n = in.Length();
+                    }
+                    if (n != 0) {
+                        in.Skip(n);
+                        in.SkipSubBlocks();
+                    }
+                    break;
+                }
+                default:  // unknown extension: its sub-blocks are skipped like a comment's
+                    in.SkipSubBlocks();
+                    break;
+            }
+        } else if (intro[0] == 0x2C) {
+            in.SetPos(in.Pos() - 2);
+            if (image.frameCount == kMaxFrames) break;
+            ++image.frameCount;
+            auto& slot = image.frames[static_cast<std::size_t>(image.frameCount - 1)];
+            slot = TakeFrame(options.owner);
+            const ReadStatus status = ReadImageBlock(*slot, in, image, control, options);
+            if (status == ReadStatus::ZeroSizedImage || status == ReadStatus::OverLimits) {
+                // The rest of the file is given up: the last report says 100 percent.
+                in.SetPos(in.Size());
+                progress();
+                return status;
+            }
+            if (status != ReadStatus::Ok) return status;
+            image.colorBits = std::max(image.colorBits, slot->ColorBits);
+            image.anyTransparent = image.anyTransparent || slot->Transparent;
+            if (options.firstImageOnly) {
+                in.SetPos(in.Size());
+                break;
+            }
+            std::memset(control, 0, sizeof control);
+        } else if (intro[0] == 0x3B) {
+            break;
+        }
+    }
+
+    if (!progress()) return ReadStatus::Stopped;
+    // The logical screen covers every frame.
+    long long sw = Le16(lsd), sh = Le16(lsd + 2);
+    for (int i = 0; i < image.frameCount; ++i) {
+        const TGIFFrame& f = *image.frames[static_cast<std::size_t>(i)];
+        sw = std::max<long long>(sw, f.Left + f.Width);
+        sh = std::max<long long>(sh, f.Top + f.Height);
+    }
+    if (static_cast<unsigned long long>(sw * sh) > limits.screenPixels || sw > kMaxScreenSide || sh > kMaxScreenSide)
+        return ReadStatus::OverLimits;
+    image.screenWidth = static_cast<int>(sw);
+    image.screenHeight = static_cast<int>(sh);
+    return ReadStatus::Ok;
+}
+
+std::unique_ptr<TGIFFrame> GifReader::State::TakeFrame(TGIFImage* owner) {
+    if (framePool.empty()) {
+        auto frame = std::make_unique<TGIFFrame>(owner);
+        if (spareBitmap) frame->Bitmap = std::move(spareBitmap);
+        return frame;
+    }
+    std::unique_ptr<TGIFFrame> frame = std::move(framePool.back());
+    framePool.pop_back();
+    // Nothing of the former frame shows: its fields are set anew by ReadImageBlock, its
+    // bitmaps keep only their pixel blocks, which NewImage reuses when unshared and of the
+    // same size.
+    TGIFFrame& f = *frame;
+    f.Left = f.Top = f.Width = f.Height = 0;
+    f.Image = owner;
+    f.ColorBits = f.Delay = 0;
+    f.Disposal = 0;
+    f.OwnPalette = f.Interlaced = f.Transparent = false;
+    f.TransparentIndex = 0;
+    f.Palette = nullptr;
+    if (f.Bitmap)
+        f.Bitmap->ResetState();
+    else
+        f.Bitmap = std::make_unique<TBitmap>();
+    if (f.Mask) f.Mask->ResetState();
+    f.SaveBitmap.reset();
+    f.SaveMask.reset();
+    return frame;
+}
+
+namespace {
+
+// Reports decoding progress at the reader's position in the input.
+class DecodeProgress : public LzwProgress {
+public:
+    DecodeProgress(ReadObserver* observer, std::size_t base, std::size_t size)
+        : observer_(observer), base_(base), size_(size) {}
+    bool Report(std::size_t sourcePos) override { return observer_->Progress(base_ + sourcePos, size_); }
+
+private:
+    ReadObserver* observer_;
+    std::size_t base_, size_;
+};
+
+}  // namespace
+
+ReadStatus GifReader::State::ReadImageBlock(TGIFFrame& frame, Cursor& in, DecodedImage& image,
+                                            const std::uint8_t* control, const ReadOptions& options) {
+    std::uint8_t d[10];
+    if (!in.ReadExact(d, 10)) return ReadStatus::Truncated;
+    frame.Left = Le16(d + 1);
+    frame.Top = Le16(d + 3);
+    frame.Width = Le16(d + 5);
+    frame.Height = Le16(d + 7);
+    if (frame.Width == 0 || frame.Height == 0) return ReadStatus::ZeroSizedImage;
+    const std::size_t pixels = static_cast<std::size_t>(frame.Width) * static_cast<std::size_t>(frame.Height);
+    if (pixels > limits.framePixels || totalFramePixels + pixels > limits.totalFramePixels)
+        return ReadStatus::OverLimits;
+    totalFramePixels += pixels;
+
+    const std::uint8_t packed = d[9];
+    if (packed & 0x80) {
+        frame.OwnPalette = true;
+        frame.ColorBits = (packed & 7) + 1;
+        if (!frame.ownPalette_) frame.ownPalette_ = std::make_unique<std::array<std::uint8_t, 768>>();
+        frame.ownPalette_->fill(0);
+        in.Read(frame.ownPalette_->data(), std::size_t{3} << frame.ColorBits);  // a short table stays 0
+        frame.Palette = frame.ownPalette_->data();
+    } else {
+        frame.OwnPalette = false;
+        frame.ownPalette_.reset();
+        frame.Palette = image.globalPalette.data();
+        frame.ColorBits = 0;
+    }
+    frame.Interlaced = (packed & 0x40) != 0;
+
+    const int disposal = (control[1] >> 2) & 7;
+    frame.Disposal = static_cast<std::uint8_t>(disposal > 3 ? 2 : disposal);
+    frame.Delay = Le16(control + 2) * 10;
+    // A GIF87a file never has a transparent frame.
+    frame.Transparent = (control[1] & 1) != 0 && image.version == gvGIF89a;
+    frame.TransparentIndex = control[4];
+    if (!frame.Transparent) frame.Mask.reset();
+    if (frame.Transparent && !frame.Mask) frame.Mask = std::make_unique<TBitmap>();
+
+    // An observer may look at the frame while its data is decoded: the frame then shows empty
+    // bitmaps until its pixels are complete, and its own bitmaps (with their pixel blocks) are
+    // filled aside. Without an observer they are filled in place.
+    std::unique_ptr<TBitmap> bitmapAside, maskAside;
+    if (options.observer) {
+        bitmapAside = std::exchange(frame.Bitmap, TakeBlank(blankBitmap));
+        if (frame.Transparent) maskAside = std::exchange(frame.Mask, TakeBlank(blankMask));
+    }
+    TBitmap& bitmap = bitmapAside ? *bitmapAside : *frame.Bitmap;
+    const int count = 1 << (frame.OwnPalette ? frame.ColorBits : image.colorBits);
+    const std::span<std::uint8_t> pixelBits =
+        BuildFrameBitmap(bitmap, frame.Width, frame.Height, 8, frame.Palette, count, image);
+    std::span<std::uint8_t> maskBits;
+    if (frame.Transparent)
+        maskBits =
+            BuildFrameBitmap(maskAside ? *maskAside : *frame.Mask, frame.Width, frame.Height, 1, nullptr, 2, image);
+
+    const LzwImage lzwImage{frame.Width, frame.Height, frame.Interlaced, frame.Transparent, frame.TransparentIndex};
+    const std::size_t base = in.Pos();
+    DecodeProgress progress(options.observer, base, in.Size());
+    const LzwResult result =
+        decoder.Decode(in.Bytes().subspan(base), lzwImage, pixelBits, maskBits, options.observer ? &progress : nullptr);
+    if (bitmapAside) KeepBlank(blankBitmap, std::exchange(frame.Bitmap, std::move(bitmapAside)), *noImage);
+    if (maskAside) KeepBlank(blankMask, std::exchange(frame.Mask, std::move(maskAside)), *noImage);
+    if (result.stopped) return ReadStatus::Stopped;
+    std::size_t end = base + result.consumed;
+    // Refused image data is passed over as whole sub-blocks, so the blocks after it are found.
+    if (result.refused) end = LzwDecoder::SkipSubBlocks(in.Bytes(), end);
+    in.SetPos(end);
+    return ReadStatus::Ok;
+}
+
+std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int width, int height, int bitsPerPixel,
+                                                           const std::uint8_t* palette, int count,
+                                                           const DecodedImage& image) {
+    // The same bitmap as a bottom-up BMP with this colour table would give, made in one
+    // allocation from a prototype of the format and table; the decoder writes every byte.
+    const TBitmap* model;
+    if (bitsPerPixel == 1) {
+        if (!maskPrototype) {
+            maskPrototype = std::make_unique<TBitmap>();
+            maskPrototype->SetPixelFormat(platform::pf1bit);
+        }
+        model = maskPrototype.get();
+    } else {
+        const bool global = palette == image.globalPalette.data();
+        auto& prototype = global ? framePrototype : localPrototype;
+        if (!global || !framePrototype || prototypeCount != count ||
+            std::memcmp(prototypePalette.data(), palette, 3 * static_cast<std::size_t>(count)) != 0) {
+            std::vector<platform::TRGBQuad> table(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i)
+                table[static_cast<std::size_t>(i)] = {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
+            if (!prototype) {
+                prototype = std::make_unique<TBitmap>();
+                prototype->SetPixelFormat(platform::pf8bit);
+            }
+            prototype->SetColorTable(std::move(table));
+            if (global) {
+                prototypeCount = count;
+                std::memcpy(prototypePalette.data(), palette, 3 * static_cast<std::size_t>(count));
+            }
+        }
+        model = prototype.get();
+    }
+    target.NewImage(width, height, *model, TBitmap::TNewPixels::Uninitialised);
+    std::uint8_t* bits = target.ScanLine(height - 1);
+    return {bits, static_cast<std::size_t>(target.RowStride()) * static_cast<std::size_t>(height)};
+}
+
+}  // namespace gif
