@@ -1,6 +1,7 @@
 #include "platform/backend/headless/RecordingAudio.h"
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "platform/core/Consts.h"
@@ -11,6 +12,7 @@ namespace platform::headless {
 
 struct RecordingAudio::State {
     Playback playback;
+    std::mutex openMutex;  // opens may come from workers, two players' at once
     std::vector<std::string> opened, played;
     int generation = 0;  // counts FinishPlayback calls
 };
@@ -55,7 +57,10 @@ std::unique_ptr<WaveOut> RecordingAudio::OpenWaveOut(const std::string& fileName
     const auto size = std::filesystem::file_size(fileName, ec);
     if (ec) DeviceError("cannot open \"" + fileName + "\": " + ec.message());
     if (size > kMaxWaveFileBytes) DeviceError("\"" + fileName + "\" is too large for a wave sound");
-    state_->opened.push_back(fileName);
+    {
+        std::lock_guard lock(state_->openMutex);
+        state_->opened.push_back(fileName);
+    }
     return std::make_unique<RecordedWaveOut>(state_, fileName);
 }
 
