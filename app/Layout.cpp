@@ -1,12 +1,16 @@
 #include "app/Layout.h"
 
 #include <memory>
+#include <new>
 
 #include "app/Main.h"
 #include "app/Startup.h"
 #include "controls/ImgPnl.h"
 #include "gif/GIFImage.h"
+#include "platform/core/Consts.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Picture.h"
@@ -41,15 +45,34 @@ std::string DataFile(const std::string& FileName) { return ResolveCaseInsensitiv
 
 void LoadGif(const std::string& FileName, TPicture* Picture) {
     gif::TGIFImage* buffer = FrmMain->BufGif;
+    const std::string path = DataFile(FileName);
+    // The component takes a name with no file behind it (a folder, a dangling link) for a missing
+    // file; here that is a title file that cannot be read, and the error box names it.
+    CheckPresentFileReadable(path);
     // A missing or broken file leaves the buffer's last image (or none): no report by design.
-    buffer->LoadFromFile(DataFile(FileName));
+    buffer->LoadFromFile(path);
     // Assigning none empties the bitmap; otherwise the target shares the still image's pixels.
     Picture->Bitmap()->Assign(buffer->GetStillBitmap());
 }
 
 void LoadJpeg(const std::string& FileName, TPicture* Picture) {
+    const std::string path = DataFile(FileName);
     auto jpeg = std::make_unique<TJPEGImage>();  // released on every path
-    jpeg->LoadFromFile(DataFile(FileName));
+    // Decoded here, not on the first drawing: a page that fails, fails before the picture or the
+    // screen flow has changed, as one that cannot be opened does, and the message names it.
+    try {
+        jpeg->LoadFromFile(path);
+        jpeg->Bitmap();
+    } catch (const EFileStreamError&) {
+        throw;  // cannot be opened: the message names the file already
+    } catch (const EReadError&) {
+        throw;  // no regular file, over the size cap, a failed read: named already
+    } catch (const Exception& e) {
+        throw EReadError(Format(consts::SFReadErrorEx, path.c_str(), e.Message().c_str()));
+    } catch (const std::bad_alloc&) {
+        throw EReadError(Format(consts::SFReadErrorEx, path.c_str(), consts::SOutOfResources));
+    }
+    // The picture's copy shares the decoded pixels: drawing the page is a plain copy.
     Picture->Assign(jpeg.get());
 }
 

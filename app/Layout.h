@@ -14,13 +14,16 @@ void LayoutControls();
 
 // Puts the first frame of a GIF file into Picture as a bitmap, through FrmMain's BufGif. A
 // missing file or data that is no loadable GIF passes silently: Picture then gets the buffer's
-// last good image, or an empty 0 x 0 bitmap. A file that exists but cannot be opened or read
-// raises the toolkit's file error before Picture is touched.
+// last good image, or an empty 0 x 0 bitmap. Anything else at the name that cannot be opened or
+// read (no regular file, a dangling link, over the size cap) raises the toolkit's file error,
+// naming the file, before Picture is touched.
 void LoadGif(const std::string& FileName, platform::TPicture* Picture);
 
-// Puts a JPEG file into Picture as a JPEG image (header read now, pixels on first draw). A file
-// that cannot be opened (EFOpenError, naming the file) or whose header libjpeg rejects (EJPEG)
-// raises, and Picture keeps what it had.
+// Puts a JPEG file into Picture as a JPEG image, decoded now (its copy in Picture shares the
+// pixels). A file that cannot be opened raises EFOpenError; one that cannot be read or decoded
+// (no regular file, over the size cap, data libjpeg rejects at any point, a picture whose
+// decoding would take more than kMaxJpegDecodeBytes) raises EReadError. Both name the file, and
+// Picture keeps what it had.
 void LoadJpeg(const std::string& FileName, platform::TPicture* Picture);
 
 // The page file of page N: DataDir + "HS" + N with at least three digits + ".JDT".

@@ -1,5 +1,6 @@
 // Speed of the block transfers against memcpy of the same bytes, and of the JPEG image against a
-// bare libjpeg-turbo decode of the same file. Prints the ratios after the runs.
+// bare libjpeg-turbo decode of the same file; the peak memory of decoding pictures whose headers
+// declare huge sizes, against the JPEG decoding bound. Prints the ratios after the runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,10 +11,14 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
+#include "support/JpegFixtures.h"
 
 using namespace platform;
 
@@ -144,6 +149,66 @@ void BM_JpegTJPEGImage(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegTJPEGImage);
 
+// Peak memory of loading and decoding a picture whose header declares far more than its few
+// hundred bytes hold, in a child process of its own: the growth of its peak resident size.
+enum class Hostile { ProgressiveCmyk11585, ProgressiveCmyk4700, Baseline8150 };
+
+std::vector<std::uint8_t> HostileJpeg(Hostile kind) {
+    using namespace jpegfixtures;
+    switch (kind) {
+        case Hostile::ProgressiveCmyk11585: return DeclaringSize(Flat(64, 64, Colour::Cmyk, true), 11585, 11585);
+        case Hostile::ProgressiveCmyk4700: return DeclaringSize(Flat(64, 64, Colour::Cmyk, true), 4700, 4700);
+        case Hostile::Baseline8150: return DeclaringSize(Flat(64, 64, Colour::Rgb, false), 8150, 8150);
+    }
+    return {};
+}
+
+long PeakKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_JpegDecodePeakMemory(benchmark::State& state) {
+    const std::vector<std::uint8_t> bytes = HostileJpeg(static_cast<Hostile>(state.range(0)));
+    double growthMb = 0;
+    bool decoded = false;
+    for (auto _ : state) {
+        int pipe[2];
+        if (::pipe(pipe) != 0) state.SkipWithError("no pipe");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const long before = PeakKb();
+            char ok = 0;
+            try {
+                TBytesStream stream(bytes);
+                TJPEGImage image;
+                image.LoadFromStream(stream);
+                ok = image.Bitmap().Width() > 0;
+            } catch (const std::exception&) {}
+            const long grown[2] = {PeakKb() - before, ok};
+            (void)!::write(pipe[1], grown, sizeof grown);
+            ::_exit(0);
+        }
+        ::close(pipe[1]);
+        long grown[2] = {0, 0};
+        (void)!::read(pipe[0], grown, sizeof grown);
+        ::close(pipe[0]);
+        ::waitpid(child, nullptr, 0);
+        growthMb = grown[0] / 1024.0;
+        decoded = grown[1] != 0;
+    }
+    state.counters["peak_MB"] = growthMb;
+    state.counters["decoded"] = decoded;
+}
+BENCHMARK(BM_JpegDecodePeakMemory)
+    ->ArgName("picture")
+    ->Arg(static_cast<int>(Hostile::ProgressiveCmyk11585))
+    ->Arg(static_cast<int>(Hostile::ProgressiveCmyk4700))
+    ->Arg(static_cast<int>(Hostile::Baseline8150))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // Keeps every run's throughput and time for the ratio lines.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -153,10 +218,12 @@ public:
             if (r.run_type != Run::RT_Iteration) continue;
             auto it = r.counters.find("bytes_per_second");
             if (it != r.counters.end()) bytesPerSecond[r.benchmark_name()] = it->second;
+            auto peak = r.counters.find("peak_MB");
+            if (peak != r.counters.end()) peakMb[r.benchmark_name()] = peak->second;
             seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
         }
     }
-    std::map<std::string, double> bytesPerSecond, seconds;
+    std::map<std::string, double> bytesPerSecond, seconds, peakMb;
 };
 
 }  // namespace
@@ -183,6 +250,17 @@ int main(int argc, char** argv) {
             "JPEG 460 x 345 load + decode: TJPEGImage %.3f ms, bare libjpeg %.3f ms, ratio %.2f (needs <= 1.10)\n",
             ours / 1e6, bare / 1e6, ours / bare);
     }
+    const struct {
+        const char* name;
+        const char* what;
+    } peaks[] = {{"BM_JpegDecodePeakMemory/picture:0/iterations:1", "progressive CMYK declaring 11585 x 11585"},
+                 {"BM_JpegDecodePeakMemory/picture:1/iterations:1", "progressive CMYK 4700 x 4700"},
+                 {"BM_JpegDecodePeakMemory/picture:2/iterations:1", "baseline 8150 x 8150"}};
+    const double capMb = static_cast<double>(kMaxJpegDecodeBytes) / (1 << 20);
+    for (const auto& p : peaks)
+        if (reporter.peakMb.count(p.name))
+            std::printf("JPEG load + decode, %-42s peak %7.1f MiB (needs <= %.0f)\n", p.what, reporter.peakMb[p.name],
+                        capMb);
     benchmark::Shutdown();
     return 0;
 }

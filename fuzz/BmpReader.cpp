@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/PixelCap.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
@@ -10,13 +11,7 @@
 using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Pictures of millions of pixels are valid and only slow the search down: the size caps
-    // have their own unit tests.
-    if (size >= 26 && data[14] != 12) {
-        const std::int64_t w = std::int32_t(data[18] | data[19] << 8 | data[20] << 16 | std::uint32_t(data[21]) << 24);
-        const std::int64_t h = std::int32_t(data[22] | data[23] << 8 | data[24] << 16 | std::uint32_t(data[25]) << 24);
-        if (w * (h < 0 ? -h : h) > (std::int64_t{1} << 22)) return 0;
-    }
+    if (DeclaresManyPixels(data, size)) return 0;
     TBitmap bitmap;
     TBytesStream stream({data, size});
     try {

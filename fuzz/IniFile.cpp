@@ -3,9 +3,9 @@
 //
 // Input: two bytes (little-endian) of padding length, then the file's text. The padding is that
 // many bytes of comment lines put at the start (after a byte order mark, if the text begins with
-// one), so that any line can be moved across the reader's block boundaries. In the text, the
-// bytes 0x01 C N stand for (N + 1) * 32 copies of C, so that short inputs make lines of any
-// length.
+// one; in UTF-16 after a UTF-16 one), so that any line can be moved across the reader's block
+// boundaries. In the text, the bytes 0x01 C N stand for (N + 1) * 32 copies of C, so that short
+// inputs make lines of any length.
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstddef>
@@ -116,12 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const std::size_t padding = (data[0] | std::size_t{data[1]} << 8) % (kMaxPadding + 1);
     std::string text = Expand(data + 2, size - 2);
-    const std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    text.insert(at, Padding(padding));
+    if (text.starts_with("\xFF\xFE")) {
+        // A UTF-16 file: the padding in UTF-16 too, after the mark.
+        std::string wide;
+        for (char c : Padding(padding)) wide.append({c, '\0'});
+        text.insert(2, wide);
+    } else {
+        text.insert(text.starts_with("\xEF\xBB\xBF") ? 3 : 0, Padding(padding));
+    }
     WriteFile(text);
 
     std::vector<std::string> sections, keys;
-    CollectNames(text, sections, keys);
+    CollectNames(inioracle::AsText(text), sections, keys);
     if (!sections.empty()) sections.push_back(SwapCase(sections.front()));
     if (!keys.empty()) keys.push_back(SwapCase(keys.back()));
     sections.push_back("");

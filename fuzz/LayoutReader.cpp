@@ -1,9 +1,12 @@
 // libFuzzer target: platform::ReadComponentRes on arbitrary text, into a small root whose
 // components carry every kind of property, a binary property and a picture.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "fuzz/PixelCap.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Streaming.h"
@@ -42,11 +45,24 @@ public:
     }
     void DefineProperties(TFiler& f) override {
         f.DefineBinaryProperty(
-            "Picture", [this](TStream& s) { picture_.LoadFromStream(s); },
-            [this](TStream& s) { picture_.SaveToStream(s); }, picture_.Graphic() != nullptr);
+            "Picture", [this](TStream& s) { LoadPicture(s); }, [this](TStream& s) { picture_.SaveToStream(s); },
+            picture_.Graphic() != nullptr);
     }
 
 private:
+    // The BMP target's pixel cap: a bitmap declaring millions of pixels is valid and would only
+    // slow the search down, the more so as the writer then spells each byte out in hex.
+    void LoadPicture(TStream& s) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(s.Size() - s.Position()));
+        s.ReadBuffer(bytes.data(), bytes.size());
+        const std::string_view kBitmap = "\x07TBitmap";
+        if (bytes.size() > kBitmap.size() && std::equal(kBitmap.begin(), kBitmap.end(), bytes.begin()) &&
+            DeclaresManyPixels(bytes.data() + kBitmap.size(), bytes.size() - kBitmap.size()))
+            return;
+        TBytesStream stream(bytes);
+        picture_.LoadFromStream(stream);
+    }
+
     int count_ = 0;
     std::int64_t big_ = 0;
     bool flag_ = false;

@@ -32,9 +32,10 @@ class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
     // Loads the wave file and opens an output device for it. Raises EMCIDeviceError when the
-    // file is missing, unreadable, not wave audio, larger than kMaxWaveFileBytes, or no device
-    // can be had. The backend outlives the outputs it opens. Any thread (a media player opens
-    // in the background on a worker); the output is then used from the UI thread.
+    // file is missing, no regular file, unreadable, not wave audio, larger than
+    // kMaxWaveFileBytes, or no device can be had. The backend outlives the outputs it opens. Any
+    // thread (a media player opens in the background on a worker); the output is then used from
+    // the UI thread.
     virtual std::unique_ptr<WaveOut> OpenWaveOut(const std::string& fileName) = 0;
 };
 

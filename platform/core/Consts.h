@@ -9,6 +9,10 @@ inline constexpr const char* SWriteError = "Stream write error";
 inline constexpr const char* SFOpenErrorEx = "Cannot open file \"%s\". %s";
 // A file that opened but could not be read (for instance a folder).
 inline constexpr const char* SFReadErrorEx = "Cannot read file \"%s\". %s";
+// Reasons given with SFReadErrorEx for files that open but are refused.
+inline constexpr const char* SIsAFolder = "Is a directory";
+inline constexpr const char* SNotARegularFile = "Not a regular file";
+inline constexpr const char* SFileTooLarge = "File too large";
 inline constexpr const char* SFCreateErrorEx = "Cannot create file \"%s\". %s";
 inline constexpr const char* SAssignError = "Cannot assign a %s to a %s";
 inline constexpr const char* SInvalidBitmap = "Bitmap image is not valid";

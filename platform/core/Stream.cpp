@@ -8,6 +8,7 @@
 #include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/core/System.h"
 
 namespace platform {
 
@@ -159,9 +160,32 @@ std::int64_t TBytesStream::Seek(std::int64_t offset, SeekOrigin origin) {
     return static_cast<std::int64_t>(pos_);
 }
 
+namespace {
+
+[[noreturn]] void CannotRead(const std::string& fileName, const char* reason) {
+    throw EReadError(Format(consts::SFReadErrorEx, fileName.c_str(), reason));
+}
+
+}  // namespace
+
+void OpenRegularFile(sys::FileReader& file, const std::string& fileName) {
+    if (file.Open(fileName)) return;
+    switch (file.Refused()) {
+        case sys::FileReader::Refusal::Folder: CannotRead(fileName, consts::SIsAFolder);
+        case sys::FileReader::Refusal::NotRegular: CannotRead(fileName, consts::SNotARegularFile);
+        default: throw EFOpenError(Format(consts::SFOpenErrorEx, fileName.c_str(), file.Reason().c_str()));
+    }
+}
+
 TFileStream::TFileStream(const std::string& fileName, FileMode mode) : fileName_(fileName) {
-    const char* how = mode == FileMode::OpenRead ? "rb" : mode == FileMode::Create ? "wb" : "r+b";
-    file_ = std::fopen(fileName.c_str(), how);
+    if (mode == FileMode::OpenRead) {
+        sys::FileReader file;
+        OpenRegularFile(file, fileName);
+        file_ = file.ReleaseToStream();
+        if (!file_) throw EOutOfResources(consts::SOutOfResources);
+        return;
+    }
+    file_ = std::fopen(fileName.c_str(), mode == FileMode::Create ? "wb" : "r+b");
     if (!file_) {
         const std::string reason = std::strerror(errno);
         if (mode == FileMode::Create)
@@ -186,20 +210,30 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
     return ftello(file_);
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
-    TFileStream f(fileName, FileMode::OpenRead);
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
+    sys::FileReader file;
+    OpenRegularFile(file, fileName);
+    if (file.Size() > maxBytes) CannotRead(fileName, consts::SFileTooLarge);
     std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(file.Size()));
     std::uint8_t chunk[64 * 1024];
     for (;;) {
-        const std::size_t n = f.Read(chunk, sizeof chunk);
+        const std::ptrdiff_t n = file.Read(chunk, sizeof chunk);
+        // The error box shows this text: name the file, as the open error does.
+        if (n < 0) CannotRead(fileName, file.Reason().c_str());
+        if (n == 0) break;
+        // Files that grow while read, or whose size the file system does not know.
+        if (static_cast<std::size_t>(n) > maxBytes - out.size()) CannotRead(fileName, consts::SFileTooLarge);
         out.insert(out.end(), chunk, chunk + n);
-        if (n < sizeof chunk) {
-            // The error box shows this text: name the file, as the open error does.
-            if (f.Failed()) throw EReadError(Format(consts::SFReadErrorEx, fileName.c_str(), std::strerror(errno)));
-            break;
-        }
     }
     return out;
+}
+
+void CheckPresentFileReadable(const std::string& fileName) {
+    if (!sys::SomethingAt(fileName)) return;  // nothing there: the caller's missing file
+    sys::FileReader file;
+    OpenRegularFile(file, fileName);
+    if (file.Size() > kMaxFileBytes) CannotRead(fileName, consts::SFileTooLarge);
 }
 
 }  // namespace platform

@@ -8,6 +8,10 @@
 
 namespace platform {
 
+namespace sys {
+class FileReader;
+}
+
 enum class SeekOrigin { Begin, Current, End };
 
 // A byte stream. Read may return fewer bytes than asked (end of data); ReadBuffer may not.
@@ -83,7 +87,8 @@ private:
 
 enum class FileMode { OpenRead, Create, OpenReadWrite };
 
-// A file on disk. Opening failures raise EFOpenError/EFCreateError naming the file.
+// A file on disk. Opening failures raise EFOpenError/EFCreateError naming the file; a file opened
+// for reading must be a regular one (OpenRegularFile).
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& fileName, FileMode mode);
@@ -103,7 +108,23 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-// Whole file into memory; EFOpenError names the file, EReadError when it cannot be read.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName);
+// Opens fileName in file when it leads (through any links) to a regular file. The open never
+// blocks: a FIFO is refused like a folder, a device or a socket, not waited on. EFOpenError when
+// it cannot be opened (missing, dangling or looping link, no permission), EReadError when it is
+// no regular file; both name it.
+void OpenRegularFile(sys::FileReader& file, const std::string& fileName);
+
+// Largest file read whole into memory. A title's largest picture is well under 1 MB; the rest is
+// headroom, and it keeps a huge or endless file from exhausting memory.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+
+// Whole file into memory, by the rule of OpenRegularFile. EFOpenError names the file;
+// EReadError names it when it cannot be read or holds more than maxBytes.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName, std::size_t maxBytes = kMaxFileBytes);
+
+// For loaders that take a missing file quietly: raises what ReadWholeFile would for a name at
+// which something is present (a folder, a FIFO, a dangling link, a file over kMaxFileBytes);
+// does nothing when nothing is there or the file can be read.
+void CheckPresentFileReadable(const std::string& fileName);
 
 }  // namespace platform

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -28,6 +30,11 @@ void SetThreadScheduling(long tid, bool idle, int nice) {
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
 }
 
+bool SomethingAt(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 FileReader::~FileReader() { Close(); }
 
 void FileReader::Close() {
@@ -37,9 +44,26 @@ void FileReader::Close() {
 
 bool FileReader::Open(const std::string& path) {
     Close();
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    notFound_ = fd_ < 0 && errno == ENOENT;
-    return fd_ >= 0;
+    refusal_ = Refusal::None;
+    reason_.clear();
+    size_ = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        refusal_ = errno == ENOENT ? Refusal::NotFound : Refusal::CannotOpen;
+        reason_ = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        refusal_ = S_ISDIR(st.st_mode) ? Refusal::Folder : Refusal::NotRegular;
+        ::close(fd);
+        return false;
+    }
+    // Reading a regular file never waits anyway; the descriptor goes on as an ordinary one.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fd_ = fd;
+    size_ = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return true;
 }
 
 std::ptrdiff_t FileReader::Read(void* buffer, std::size_t size) {
@@ -47,8 +71,16 @@ std::ptrdiff_t FileReader::Read(void* buffer, std::size_t size) {
     for (;;) {
         const ssize_t n = ::read(fd_, buffer, size);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) reason_ = std::strerror(errno);
         return n < 0 ? -1 : static_cast<std::ptrdiff_t>(n);
     }
+}
+
+std::FILE* FileReader::ReleaseToStream() {
+    std::FILE* stream = fd_ >= 0 ? ::fdopen(fd_, "rb") : nullptr;
+    if (stream) fd_ = -1;
+    Close();
+    return stream;
 }
 
 }  // namespace platform::sys

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 // The operating system's own calls, for the parts of the toolkit outside the backends. Nothing
@@ -16,27 +18,46 @@ long CurrentThreadId();
 // this program usually lacks) is ignored.
 void SetThreadScheduling(long tid, bool idle, int nice);
 
+// True when something has that name, even a link that leads nowhere.
+bool SomethingAt(const std::string& path);
+
 // A file opened for reading through the system's calls, with no buffering of ours; closed when
-// it goes.
+// it goes. Only a regular file opens, and the open never blocks: a FIFO is refused like a
+// folder, a device or a socket, not waited on for a writer.
 class FileReader {
 public:
+    // Why the last Open failed.
+    enum class Refusal { None, NotFound, CannotOpen, Folder, NotRegular };
+
     FileReader() = default;
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
-    // Opens path (closing a file already open); false when it cannot, and then NotFound() says
-    // whether that is because nothing has that name.
+    // Opens path (closing a file already open) when it leads, through any links, to a regular
+    // file; false when not, and Refused() says why.
     bool Open(const std::string& path);
-    bool NotFound() const { return notFound_; }
-    // Reads up to size bytes: the count read, 0 at the end of the file, -1 on an error (a
-    // folder, an I/O error). A read the system interrupts is taken up again.
+    bool IsOpen() const { return fd_ >= 0; }
+    bool NotFound() const { return refusal_ == Refusal::NotFound; }
+    Refusal Refused() const { return refusal_; }
+    // The system's text for the last failed open (NotFound, CannotOpen) or read.
+    const std::string& Reason() const { return reason_; }
+    // The size the file system gave at the open; 0 also for files that do have bytes (as some
+    // under /proc), so readers keep count themselves.
+    std::uint64_t Size() const { return size_; }
+    // Reads up to size bytes: the count read, 0 at the end of the file, -1 on an error (an I/O
+    // error; Reason() has the system's text). A read the system interrupts is taken up again.
     std::ptrdiff_t Read(void* buffer, std::size_t size);
+    // Hands the open file over as a C stream for reading, which the caller closes with
+    // fclose; nullptr (the file closed) when that cannot be had.
+    std::FILE* ReleaseToStream();
 
 private:
     void Close();
     int fd_ = -1;
-    bool notFound_ = false;
+    Refusal refusal_ = Refusal::None;
+    std::string reason_;
+    std::uint64_t size_ = 0;
 };
 
 }  // namespace platform::sys

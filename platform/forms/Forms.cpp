@@ -2,8 +2,12 @@
 
 #include <cassert>
 #include <map>
+#include <new>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/core/AppHooks.h"
+#include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/core/Streaming.h"
@@ -117,7 +121,12 @@ TBitmap* TForm::DrawingSurface() {
 
 void TForm::FinishDrawing(const TRect& rect, const TWinControl* window) {
     RenderRect(rect, window);
+    PresentPainted(rect);
+}
+
+void TForm::PresentPainted(const TRect& rect) {
     Present(rect);
+    if (paintFailure_) std::rethrow_exception(std::exchange(paintFailure_, nullptr));
 }
 
 void TForm::ApplyWindowStyle() {
@@ -282,7 +291,7 @@ void TForm::UpdateNow() {
     const TRect r = dirty_;
     dirty_ = {};
     RenderRect(r, nullptr);
-    Present(r);
+    PresentPainted(r);
 }
 
 void TForm::RenderRect(const TRect& rect, const TWinControl* above) {
@@ -317,8 +326,14 @@ void TForm::PaintTree(TWinControl& control, TPoint origin, TRect clip, TDeviceCo
         dc.Origin = origin;
         dc.HasClip = true;
         dc.Clip = clip;
-        control.EraseBackground(&dc);
-        control.PaintHandler(&dc);
+        // A control that fails to paint does not keep the others from the screen: the rest is
+        // painted and shown, then the first failure goes on (PresentPainted).
+        try {
+            control.EraseBackground(&dc);
+            control.PaintHandler(&dc);
+        } catch (...) {
+            if (!paintFailure_) paintFailure_ = std::current_exception();
+        }
     }
     if (&control == above) active = true;
     const std::vector<TControl*> children = control.controls_;
@@ -547,6 +562,12 @@ void TApplication::HandleError(TObject* /*sender*/, std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
         } catch (const EAbort&) {
+        } catch (const std::bad_alloc&) {
+            // The user gets the toolkit's text, not the name of a library's exception class.
+            MessageBox(consts::SOutOfResources, title_, MB_OK | MB_ICONERROR);
+        } catch (const std::length_error&) {
+            // A size past what a container can hold: memory asked for that no system has.
+            MessageBox(consts::SOutOfResources, title_, MB_OK | MB_ICONERROR);
         } catch (const std::exception& e) {
             ShowException(e);
         } catch (...) {

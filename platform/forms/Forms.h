@@ -148,6 +148,8 @@ private:
     static void FindOpaqueCover(TWinControl& control, TPoint origin, TRect clip, const TRect& rect,
                                 const TWinControl*& cover);
     void Present(const TRect& rect);
+    // Presents rect, then raises the first failure of a control's painting since the last time.
+    void PresentPainted(const TRect& rect);
     void ApplyWindowStyle();
     void ResizeSurface();
 
@@ -158,6 +160,7 @@ private:
     std::unique_ptr<HostWindow> host_;
     std::unique_ptr<TBitmap> surface_;
     TRect dirty_;
+    std::exception_ptr paintFailure_;  // the first control that failed to paint, until raised
     unsigned buttonsHeld_ = 0;
     bool shownOnce_ = false;
     bool destroyCalled_ = false;

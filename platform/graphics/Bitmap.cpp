@@ -15,7 +15,9 @@ namespace platform {
 // ---- TGraphic ----
 
 void TGraphic::LoadFromFile(const std::string& fileName) {
-    TFileStream stream(fileName, FileMode::OpenRead);
+    // Read whole first: only a regular file within the size cap is read at all.
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(fileName);
+    TBytesStream stream(bytes);
     LoadFromStream(stream);
 }
 
@@ -572,6 +574,10 @@ void TBitmap::LoadFromStream(TStream& stream) {
     }
 
     const std::size_t bytes = CheckedBytes(width, height, bpp);
+    // Missing pixels are zero, but only so many: a few bytes declaring millions of pixels are no
+    // picture, and zeroing them would cost what the header claims.
+    const std::uint64_t present = static_cast<std::uint64_t>(std::max<std::int64_t>(available - pixelsAt, 0));
+    if (bytes > present && bytes - present > kMaxMissingPixelBytes) throw EReadError(consts::SReadError);
     const std::size_t stride = StrideOf(width, bpp);
     auto img = std::make_shared<Image>();
     img->width = static_cast<int>(width);

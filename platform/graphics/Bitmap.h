@@ -25,6 +25,7 @@ public:
     // Reads / writes the graphic's own stream form (a BMP file for a bitmap).
     virtual void LoadFromStream(TStream& stream) = 0;
     virtual void SaveToStream(TStream& stream) = 0;
+    // Reads the file whole (ReadWholeFile: a regular file within kMaxFileBytes), then its stream form.
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
     // Draws the graphic into rect of canvas (scaled when the sizes differ).
@@ -45,6 +46,9 @@ enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit,
 inline constexpr std::size_t kMaxBitmapBytes = std::size_t{512} << 20;
 // Largest width or height a bitmap accepts (keeps row buffers of the transfers bounded).
 inline constexpr int kMaxBitmapDimension = 65535;
+// A BMP file's pixel array may end early, its missing pixels read as 0, by at most this much
+// (a 600 x 420 picture at 32 bits); a file missing more raises EReadError.
+inline constexpr std::size_t kMaxMissingPixelBytes = std::size_t{1} << 20;
 
 // A device-independent bitmap: 1, 4, 8, 16, 24 or 32 bits per pixel, optional colour table,
 // rows stored bottom-up and padded to 4 bytes, as in a BMP file. Assigning one bitmap to

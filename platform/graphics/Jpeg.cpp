@@ -1,5 +1,6 @@
 #include "platform/graphics/Jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -46,8 +47,29 @@ void InitErrors(jpeg_decompress_struct& cinfo, ErrorManager& err) {
     err.message[0] = '\0';
 }
 
+std::uint64_t RoundUp(std::uint64_t n, std::uint64_t to) { return (n + to - 1) / to * to; }
+
+// What decoding the picture takes, from its header: the pixels at 4 bytes each, and libjpeg's
+// working memory. A progressive or multi-scan file keeps every coefficient of the picture (64
+// of 2 bytes per 8 x 8 block of each component, blocks rounded up to whole sampling units);
+// every file needs a few block rows of each component for its row buffers.
+std::uint64_t DecodeBytes(jpeg_decompress_struct& cinfo) {
+    std::uint64_t bytes = std::uint64_t{cinfo.image_width} * cinfo.image_height * 4;
+    const bool wholeImage = jpeg_has_multiple_scans(&cinfo);
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        const std::uint64_t across = RoundUp(c.width_in_blocks, static_cast<std::uint64_t>(c.h_samp_factor));
+        const std::uint64_t down = RoundUp(c.height_in_blocks, static_cast<std::uint64_t>(c.v_samp_factor));
+        constexpr std::uint64_t kBlockBytes = DCTSIZE2 * sizeof(JCOEF);
+        if (wholeImage) bytes += across * down * kBlockBytes;
+        bytes += across * static_cast<std::uint64_t>(c.v_samp_factor) * 4 * kBlockBytes;
+    }
+    return bytes;
+}
+
 // Only trivially destructible objects live in the frames between setjmp and longjmp.
-bool ReadHeader(const std::uint8_t* data, std::size_t size, int* width, int* height, char* message) {
+bool ReadHeader(const std::uint8_t* data, std::size_t size, int* width, int* height, std::uint64_t* decodeBytes,
+                char* message) {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     InitErrors(cinfo, err);
@@ -61,6 +83,7 @@ bool ReadHeader(const std::uint8_t* data, std::size_t size, int* width, int* hei
     jpeg_read_header(&cinfo, TRUE);
     *width = static_cast<int>(cinfo.image_width);
     *height = static_cast<int>(cinfo.image_height);
+    *decodeBytes = DecodeBytes(cinfo);
     jpeg_destroy_decompress(&cinfo);
     return true;
 }
@@ -68,11 +91,13 @@ bool ReadHeader(const std::uint8_t* data, std::size_t size, int* width, int* hei
 // Decodes into rows (top first) of 32-bit blue-green-red-pad pixels (the surface's own layout, so
 // drawing a page is a plain copy); cmykRow holds width * 4 bytes.
 bool DecodePixels(const std::uint8_t* data, std::size_t size, std::uint8_t* const* rows, int height,
-                  std::uint8_t* cmykRow, char* message) {
+                  std::uint8_t* cmykRow, long workBytes, char* message) {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     InitErrors(cinfo, err);
     jpeg_create_decompress(&cinfo);
+    // libjpeg's own bound: whole-image buffers past it fail ("Backing store not supported").
+    cinfo.mem->max_memory_to_use = workBytes;
     if (setjmp(err.jump)) {
         std::memcpy(message, err.message, JMSG_LENGTH_MAX);
         jpeg_destroy_decompress(&cinfo);
@@ -120,8 +145,12 @@ void DecodeOnto(const TJPEGImage::Data& data, const pixels::Surface& target, std
     std::vector<std::uint8_t*> rows(static_cast<std::size_t>(data.height));
     for (int y = 0; y < data.height; ++y) rows[static_cast<std::size_t>(y)] = target.Row(top + y) + 4 * left;
     std::vector<std::uint8_t> cmykRow(static_cast<std::size_t>(data.width) * 4);
+    const std::uint64_t pixels = std::uint64_t(data.width) * std::uint64_t(data.height) * 4;
+    const long workBytes =
+        static_cast<long>(kMaxJpegDecodeBytes - std::min<std::uint64_t>(pixels, kMaxJpegDecodeBytes));
     char message[JMSG_LENGTH_MAX];
-    if (!DecodePixels(data.bytes.data(), data.bytes.size(), rows.data(), data.height, cmykRow.data(), message))
+    if (!DecodePixels(data.bytes.data(), data.bytes.size(), rows.data(), data.height, cmykRow.data(), workBytes,
+                      message))
         throw EJPEG(message);
 }
 
@@ -141,7 +170,10 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
     data->bytes.resize(static_cast<std::size_t>(left));
     stream.ReadBuffer(data->bytes.data(), data->bytes.size());
     char message[JMSG_LENGTH_MAX];
-    if (!ReadHeader(data->bytes.data(), data->bytes.size(), &data->width, &data->height, message)) throw EJPEG(message);
+    std::uint64_t decodeBytes = 0;
+    if (!ReadHeader(data->bytes.data(), data->bytes.size(), &data->width, &data->height, &decodeBytes, message))
+        throw EJPEG(message);
+    if (decodeBytes > kMaxJpegDecodeBytes) throw EOutOfResources(consts::SOutOfResources);
     data_ = std::move(data);
     decoded_.reset();
     Changed();
@@ -185,9 +217,22 @@ bool TJPEGImage::DecodeInto(HDC dc, const TRect& rect) const {
     return true;
 }
 
+namespace {
+
+// A copy of decoded pixels that shares them (bitmaps share image data until one side changes).
+std::unique_ptr<TBitmap> Share(const std::unique_ptr<TBitmap>& decoded) {
+    if (!decoded) return nullptr;
+    auto copy = std::make_unique<TBitmap>();
+    copy->Assign(decoded.get());
+    return copy;
+}
+
+}  // namespace
+
 std::unique_ptr<TGraphic> TJPEGImage::Clone() const {
     auto copy = std::make_unique<TJPEGImage>();
     copy->data_ = data_;
+    copy->decoded_ = Share(decoded_);
     return copy;
 }
 
@@ -201,7 +246,7 @@ void TJPEGImage::Assign(const TPersistent* source) {
     if (auto* jpeg = dynamic_cast<const TJPEGImage*>(source)) {
         if (jpeg != this) {
             data_ = jpeg->data_;
-            decoded_.reset();
+            decoded_ = Share(jpeg->decoded_);
             Changed();
         }
         return;

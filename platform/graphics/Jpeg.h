@@ -7,11 +7,18 @@
 
 namespace platform {
 
+// Most memory decoding one JPEG picture may take: its pixels at 4 bytes each plus libjpeg's
+// working memory (for a progressive or multi-scan file every coefficient of the picture). A
+// 600 x 420 title's pages take about 1 MB; a header that implies more than this raises
+// EOutOfResources at load, before anything is decoded, and libjpeg's own memory manager is held
+// to what the pixels leave.
+inline constexpr std::uint64_t kMaxJpegDecodeBytes = std::uint64_t{256} << 20;
+
 // A JPEG picture decoded by libjpeg-turbo. Loading reads the whole stream and the header
-// (Width and Height known); the pixels are decoded when drawn (or on the first Bitmap() call,
-// which keeps them) as 24-bit colour held 32 bits per pixel (blue, green, red, pad: the surface
-// layout). Copies share the loaded bytes. libjpeg errors raise EJPEG with
-// libjpeg's text.
+// (Width and Height known, the decoding's memory checked against kMaxJpegDecodeBytes); the
+// pixels are decoded when drawn (or on the first Bitmap() call, which keeps them) as 24-bit
+// colour held 32 bits per pixel (blue, green, red, pad: the surface layout). Copies share the
+// loaded bytes and the pixels decoded so far. libjpeg errors raise EJPEG with libjpeg's text.
 class TJPEGImage : public TGraphic {
 public:
     TJPEGImage();
@@ -43,7 +50,7 @@ private:
     // memory as the page. False when the drawing doesn't qualify.
     bool DecodeInto(HDC dc, const TRect& rect) const;
     std::shared_ptr<Data> data_;
-    // Decoded on demand, also from const access (AssignTo); never shared with copies.
+    // Decoded on demand, also from const access (AssignTo); copies made after share it.
     mutable std::unique_ptr<TBitmap> decoded_;
 };
 

@@ -1,7 +1,9 @@
 #include "platform/services/IniFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "platform/core/System.h"
 #include "platform/services/Folders.h"
@@ -96,6 +98,107 @@ private:
     std::string value_;
 };
 
+// Cuts text into lines at LF, handing each line's first kMaxLineBytes bytes to the lookup, so
+// that a line reads the same wherever the blocks it arrives in end.
+class Lines {
+public:
+    explicit Lines(Lookup& lookup) : lookup_(lookup) {}
+
+    // True once the lookup has its answer.
+    bool Feed(const char* text, std::size_t n) {
+        std::size_t start = 0;
+        while (start < n) {
+            const void* nl = std::memchr(text + start, '\n', n - start);
+            const std::size_t stop = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text) : n;
+            const std::size_t take = std::min(stop - start, TIniFile::kMaxLineBytes - line_.size());
+            if (!nl) {
+                line_.append(text + start, take);
+                break;
+            }
+            // A line that began in this block is read where it lies.
+            std::string_view whole(text + start, take);
+            if (!line_.empty()) whole = line_.append(text + start, take);
+            if (lookup_.Line(whole)) return true;
+            line_.clear();
+            start = stop + 1;
+        }
+        return false;
+    }
+    // An unfinished last line still counts.
+    void Finish() {
+        if (!line_.empty()) lookup_.Line(line_);
+    }
+
+private:
+    Lookup& lookup_;
+    std::string line_;
+};
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 LE bytes to UTF-8, block by block: a byte or a high surrogate left at a block's end
+// waits for the next. An unpaired surrogate becomes U+FFFD.
+class Utf16LeDecoder {
+public:
+    const std::string& Decode(const char* bytes, std::size_t n, bool last) {
+        out_.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!haveByte_) {
+                byte_ = static_cast<std::uint8_t>(bytes[i]);
+                haveByte_ = true;
+                continue;
+            }
+            haveByte_ = false;
+            Unit(static_cast<std::uint32_t>(byte_ | static_cast<std::uint8_t>(bytes[i]) << 8));
+        }
+        if (last) {
+            if (high_) AppendUtf8(out_, kReplacement);
+            high_ = 0;
+            if (haveByte_) AppendUtf8(out_, kReplacement);  // half a character
+            haveByte_ = false;
+        }
+        return out_;
+    }
+
+private:
+    static constexpr std::uint32_t kReplacement = 0xFFFD;
+    void Unit(std::uint32_t u) {
+        if (high_) {
+            if (u >= 0xDC00 && u <= 0xDFFF) {
+                AppendUtf8(out_, 0x10000 + ((high_ - 0xD800) << 10) + (u - 0xDC00));
+                high_ = 0;
+                return;
+            }
+            AppendUtf8(out_, kReplacement);
+            high_ = 0;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF)
+            high_ = u;
+        else
+            AppendUtf8(out_, u >= 0xDC00 && u <= 0xDFFF ? kReplacement : u);
+    }
+    std::string out_;
+    std::uint32_t high_ = 0;
+    std::uint8_t byte_ = 0;
+    bool haveByte_ = false;
+};
+
 }  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
@@ -106,39 +209,38 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     if (!OpenForReading(file, fileName_)) return std::string(def);
 
     Lookup lookup(section, key);
+    Lines lines(lookup);
+    // A file that begins with the UTF-16 LE byte order mark is text in UTF-16 (what the system
+    // editor saves as "Unicode"); it is read as the same text in UTF-8.
+    std::optional<Utf16LeDecoder> utf16;
     char buf[kReadBlockBytes];
-    // The current line's first kMaxLineBytes bytes, gathered across blocks; the rest is dropped
-    // so that a line reads the same wherever the block boundaries fall.
-    std::string line;
     bool first = true;
     bool eof = false;
     for (;;) {
         // The first block holds the byte order mark whole, unless the file is shorter.
         const std::size_t n = ReadAtLeast(file, buf, sizeof buf, first ? 3 : 1, eof);
-        if (n == kReadFailed) return std::string(def);  // a directory, an I/O error: no file to speak of
+        if (n == kReadFailed) return std::string(def);  // an I/O error: no file to speak of
         std::size_t start = 0;
         if (first && n >= 3 && std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0) start = 3;
-        first = false;
-        while (start < n) {
-            const void* nl = std::memchr(buf + start, '\n', n - start);
-            const std::size_t stop = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - buf) : n;
-            const std::size_t take = std::min(stop - start, kMaxLineBytes - line.size());
-            if (!nl) {
-                line.append(buf + start, take);
-                break;
-            }
-            // A line that began in this block is read where it lies.
-            std::string_view whole(buf + start, take);
-            if (!line.empty()) whole = line.append(buf + start, take);
-            if (lookup.Line(whole)) return lookup.Found() ? std::move(lookup.Value()) : std::string(def);
-            line.clear();
-            start = stop + 1;
+        if (first && n >= 2 && std::memcmp(buf, "\xFF\xFE", 2) == 0) {
+            utf16.emplace();
+            start = 2;
         }
-        if (eof) {  // an unfinished last line still counts
-            if (!line.empty()) lookup.Line(line);
-            return lookup.Found() ? std::move(lookup.Value()) : std::string(def);
+        first = false;
+        bool answered;
+        if (utf16) {
+            const std::string& text = utf16->Decode(buf + start, n - start, eof);
+            answered = lines.Feed(text.data(), text.size());
+        } else {
+            answered = lines.Feed(buf + start, n - start);
+        }
+        if (answered) break;
+        if (eof) {
+            lines.Finish();
+            break;
         }
     }
+    return lookup.Found() ? std::move(lookup.Value()) : std::string(def);
 }
 
 }  // namespace platform

@@ -7,6 +7,9 @@ namespace platform {
 // Reads keys from one INI file by the private-profile rules:
 // - the file is split into lines at LF; a CR before the LF is a blank like any other, and a
 //   UTF-8 byte order mark at the start of the file is skipped;
+// - a file that begins with the UTF-16 LE byte order mark is UTF-16 text: it is read as the
+//   same text in UTF-8 (so names and values are UTF-8, and lengths count UTF-8 bytes); an
+//   unpaired surrogate or a lone last byte reads as U+FFFD. Any other file is read as bytes;
 // - a line longer than kMaxLineBytes bytes (its LF not counted) is read as its first
 //   kMaxLineBytes bytes and the rest of it is dropped, wherever it lies in the file;
 // - "[Section]" lines open sections, "Key=Value" lines give keys; section and key names match
@@ -16,9 +19,10 @@ namespace platform {
 // - a trimmed value enclosed in one pair of matching double or single quotes loses that pair
 //   (the blanks inside stay); it is then returned with at most kMaxValueBytes bytes.
 // Each read opens the file afresh, so edits between reads take effect. A missing or unreadable
-// file, section or key gives the default text; nothing is an error. A name without a folder is
-// looked for in the current directory. A missing file is also looked up ignoring case in its
-// folder, as titles come from media with case-insensitive names.
+// file, section or key gives the default text; nothing is an error. Only a regular file is read
+// (OpenRegularFile): a FIFO, a folder or a device at the name is a missing file. A name without
+// a folder is looked for in the current directory. A missing file is also looked up ignoring
+// case in its folder, as titles come from media with case-insensitive names.
 class TIniFile {
 public:
     static constexpr std::size_t kMaxValueBytes = 1023;

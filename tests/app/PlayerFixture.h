@@ -90,6 +90,16 @@ protected:
         F().Show();
         backend.ProcessMessages();
     }
+    // Ends the program; the next Start() begins as a program does.
+    void Stop() {
+        application.reset();
+        app::FrmMain = nullptr;
+        app::ShowMode = app::smTop;
+        app::LineUpState = app::lsNormal;
+        app::LineUpPressed = false;
+        app::PageNo = 0;
+        app::PageCount = 0;
+    }
     app::TFrmMain& F() { return *app::FrmMain; }
     HeadlessWindow& W() { return *static_cast<HeadlessWindow*>(app::FrmMain->Handle()); }
 
@@ -128,6 +138,12 @@ protected:
     }
 
     std::size_t Boxes() const { return backend.AskedBoxes().size(); }
+    std::string LastBox() const { return backend.AskedBoxes().empty() ? "" : backend.AskedBoxes().back().text; }
+    // Puts the sample title's own file back at name.
+    void Restore(const std::string& name) {
+        fs::remove_all(Data(name));
+        fs::copy_file(kRun / "Data" / name, Data(name));
+    }
 
     HeadlessBackend backend;
     // The click sound on SDL's audio, as the program plays it (the dummy driver).

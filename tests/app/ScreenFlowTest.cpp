@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include "app/Layout.h"
 #include "components/IniGT.h"
 #include "platform/core/Consts.h"
 #include "platform/graphics/Picture.h"
+#include "support/JpegFixtures.h"
 
 using namespace apptest;
 using platform::MouseButton;
@@ -506,6 +508,67 @@ TEST_F(PlayerTest, BrokenPageWhileSteppingKeepsThePageShown) {
         EXPECT_SCREEN(W(), PageScreen(2));
         application.reset();
         app::LineUpPressed = false;
+    }
+}
+
+TEST_F(PlayerTest, APageThatFailsAtAnyPointLeavesWhatAPageThatCannotBeReadLeaves) {
+    using namespace jpegfixtures;
+    const auto write = [](Bytes b) {
+        return [b](const fs::path& p) {
+            std::ofstream(p, std::ios::binary)
+                .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> put;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         }},
+        {"no JPEG", write({'n', 'o', ' ', 'J', 'P', 'E', 'G'})},
+        // The header reads; the decoding fails at its first scan.
+        {"no quantisation table", write(WithoutQuantTables(Flat(460, 345, Colour::Rgb, false)))},
+        {"65500 x 65500", write(DeclaringSize(Flat(64, 64, Colour::Rgb, false), 65500, 65500))},
+        {"progressive CMYK declaring 11585 x 11585",
+         write(DeclaringSize(Flat(64, 64, Colour::Cmyk, true), 11585, 11585))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Opening the page view on a page 1 that fails: the show stays on its top picture.
+        const std::size_t before = Boxes();
+        c.put(Data("HS001.JDT"));
+        Start();
+        ToShowTop();
+        Click(kBHSViewX, kBHSViewY);
+        ASSERT_EQ(Boxes(), before + 1);
+        EXPECT_NE(LastBox().find(Data("HS001.JDT").string()), std::string::npos) << LastBox();
+        ExpectState(F(), kTop);
+        EXPECT_TRUE(F().HSView->Enabled());
+        EXPECT_EQ(app::PageCount, 0) << "not read";
+        EXPECT_SCREEN(W(), ShowTopScreen());
+        // What is on screen is what acts: the top picture, on which a click does nothing.
+        Click(kPageX, kPageY);
+        ExpectState(F(), kTop);
+        EXPECT_EQ(Boxes(), before + 1);
+        // Stepping from page 2 onto a page 3 that fails: page 2 stays, on screen too.
+        Restore("HS001.JDT");
+        c.put(Data("HS003.JDT"));
+        Click(kBHSViewX, kBHSViewY);
+        Click(kPageX, kPageY);
+        Click(kPageX, kPageY);
+        ASSERT_EQ(Boxes(), before + 2);
+        EXPECT_NE(LastBox().find(Data("HS003.JDT").string()), std::string::npos) << LastBox();
+        ExpectState(F(), Page(2));
+        EXPECT_SCREEN(W(), PageScreen(2));
+        Click(kBBackX, kBBackY);
+        ExpectState(F(), kTop);
+        EXPECT_SCREEN(W(), ShowTopScreen());
+        Restore("HS003.JDT");
+        Stop();
     }
 }
 

@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// 16-bit mono PCM at 22050 Hz: a RIFF/WAVE header, then the samples.
-std::vector<std::uint8_t> MakeWav(const std::vector<std::int16_t>& samples) {
+// 16-bit mono PCM at 22050 Hz (or the given rate): a RIFF/WAVE header, then the samples.
+std::vector<std::uint8_t> MakeWav(const std::vector<std::int16_t>& samples, std::uint32_t rate = 22050) {
     std::vector<std::uint8_t> out;
     auto u32 = [&](std::uint32_t v) {
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -43,12 +43,12 @@ std::vector<std::uint8_t> MakeWav(const std::vector<std::int16_t>& samples) {
     tag("WAVE");
     tag("fmt ");
     u32(16);
-    u16(1);          // PCM
-    u16(1);          // mono
-    u32(22050);      // samples per second
-    u32(22050 * 2);  // bytes per second
-    u16(2);          // block align
-    u16(16);         // bits per sample
+    u16(1);         // PCM
+    u16(1);         // mono
+    u32(rate);      // samples per second
+    u32(rate * 2);  // bytes per second
+    u16(2);         // block align
+    u16(16);        // bits per sample
     tag("data");
     u32(dataBytes);
     for (std::int16_t s : samples) u16(static_cast<std::uint16_t>(s));
@@ -228,6 +228,8 @@ TEST_F(ClickWavTest, MissingOrBrokenSoundLeavesThePlayerClosedAndSilent) {
         {"missing", {}},
         {"garbage", {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e'}},
         {"truncated header", truncated},
+        // A device at 1 Hz would take minutes to drain its buffers when closed at exit.
+        {"a rate of 1 Hz", MakeWav(ClickSamples(), 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,6 +245,23 @@ TEST_F(ClickWavTest, MissingOrBrokenSoundLeavesThePlayerClosedAndSilent) {
         EXPECT_THROW(mp->Play(), EMCIDeviceError);
     }
     EXPECT_TRUE(backend_.AskedBoxes().empty()) << "no message";
+}
+
+TEST_F(ClickWavTest, ASoundDeclaringMoreThanItHoldsPlaysWhatItHas) {
+    // The data chunk declares 3.2 GB; the file holds 200 samples of it.
+    std::vector<std::uint8_t> wav = MakeWav(std::vector<std::int16_t>(200, 1000));
+    const std::uint32_t declared = 3'200'000'000u;
+    for (int i = 0; i < 4; ++i) wav[40 + std::size_t(i)] = static_cast<std::uint8_t>(declared >> (8 * i));
+    WriteSystemFile("CLICKWAV.DAT", wav);
+    TClickForm form;
+    auto* mp = TComponent::Make<TMediaPlayer>(form);
+    auto* cw = TComponent::Make<TClickWav>(form);
+    cw->SetMPlayer(mp);
+    ASSERT_EQ(mp->Mode(), mpStopped);
+    mp->SetWait(true);
+    mp->Play();  // returns once the 9 ms held are played
+    EXPECT_EQ(mp->Mode(), mpStopped);
+    EXPECT_TRUE(backend_.AskedBoxes().empty());
 }
 
 TEST_F(ClickWavTest, NoAudioDeviceLeavesThePlayerClosedAndSilent) {

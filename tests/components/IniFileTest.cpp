@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -230,4 +231,84 @@ TEST_F(IniDir, AReadingMatchesTheWholeFileReadingWhereverLinesCrossABlock) {
             }
         }
     }
+}
+
+namespace {
+
+// UTF-8 text as UTF-16 LE code units (the test's own encoder), with the byte order mark.
+std::string Utf16Le(std::string_view utf8, bool bom = true) {
+    std::string out = bom ? "\xFF\xFE" : "";
+    const auto unit = [&out](std::uint32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<std::uint8_t>(utf8[i]);
+        const int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        std::uint32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+        for (int k = 1; k < len; ++k) c = c << 6 | (static_cast<std::uint8_t>(utf8[i + std::size_t(k)]) & 0x3F);
+        i += std::size_t(len);
+        if (c < 0x10000) {
+            unit(c);
+        } else {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(IniDir, AUtf16FileWithItsByteOrderMarkReadsAsItsText) {
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* section;
+        const char* key;
+        std::string want;
+    };
+    using namespace std::string_literals;
+    const std::string lone = "\xFF\xFE[\0S\0]\0\n\0K\0=\0a\0\x00\xD8\n\0"s;  // K=a, then half a pair
+    const Case cases[] = {
+        {"the page count", Utf16Le("[VimoShow]\r\nMaxPage=12\r\n"), "VimoShow", "MaxPage", "12"},
+        {"names match ignoring case", Utf16Le("[vimoshow]\r\n  MAXPAGE = 0x1F \r\n"), "VimoShow", "MaxPage", "0x1F"},
+        {"Japanese names and value", Utf16Le("[表示]\r\nタイトル=ページ\r\n"), "表示", "タイトル", "ページ"},
+        {"beyond the basic plane", Utf16Le("[S]\r\nK=\"😀\"\r\n"), "S", "K", "😀"},
+        {"an unfinished last line", Utf16Le("[S]\r\nK=7"), "S", "K", "7"},
+        {"an unpaired surrogate", lone, "S", "K", "a\xEF\xBF\xBD"},
+        {"an odd last byte", Utf16Le("[S]\nK=7") + "x", "S", "K", "7\xEF\xBF\xBD"},
+        {"a value cut at the cap in UTF-8 bytes", Utf16Le("[S]\nK=" + std::string(2000, 'v') + "\n"), "S", "K",
+         std::string(TIniFile::kMaxValueBytes, 'v')},
+        // Without its mark the file is bytes as ever: the NULs keep every name from matching.
+        {"no byte order mark", Utf16Le("[S]\nK=7\n", false), "S", "K", "d"},
+    };
+    const std::string path = (dir_ / "u.ini").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("u.ini", c.file);
+        EXPECT_EQ(TIniFile(path).ReadString(c.section, c.key, "d"), c.want);
+    }
+}
+
+TEST_F(IniDir, AUtf16FileReadsAlikeWhereverItsBlocksEnd) {
+    constexpr std::size_t kBlock = TIniFile::kReadBlockBytes;
+    const std::string tail = "[S]\r\nK=😀x\r\nL=" + std::string(kCap + 10, 'y') + "\r\nM=after\r\n";
+    int files = 0;
+    // The first block ends around the surrogate pair (inside it too), the second around the
+    // long line's cap.
+    for (std::size_t shift = 0; shift < 24; ++shift)
+        for (std::size_t unitsBefore : {kBlock / 2 - 12, kBlock - kCap - 24}) {
+            SCOPED_TRACE(std::to_string(unitsBefore) + " + " + std::to_string(shift));
+            // One comment line of ASCII: one UTF-16 unit per byte, the mark taking the first unit.
+            const std::size_t units = unitsBefore + shift - 1;
+            std::string utf8(units, 'c');
+            utf8.front() = ';';
+            utf8.back() = '\n';
+            utf8 += tail;
+            const TIniFile ini(Write(std::to_string(files++) + ".ini", Utf16Le(utf8)));
+            EXPECT_EQ(ini.ReadString("S", "K", "d"), "😀x");
+            EXPECT_EQ(ini.ReadString("S", "L", "d"), std::string(TIniFile::kMaxValueBytes, 'y'));
+            EXPECT_EQ(ini.ReadString("S", "M", "d"), "after");
+        }
 }

@@ -241,6 +241,19 @@ TEST(TBitmap, ShortPixelArrayLoadsWithMissingPixelsZero) {
     Load(b, f.Bytes());
     EXPECT_EQ(Row(b, 1), (std::vector<std::uint32_t>{1, 2, 1, 2}));
     EXPECT_EQ(Row(b, 0), (std::vector<std::uint32_t>{2, 0, 0, 0}));
+    // Up to kMaxMissingPixelBytes may be missing; a file missing more is no picture.
+    Bmp bound;
+    bound.bpp = 32;
+    bound.width = 512;
+    bound.height = static_cast<std::int32_t>(kMaxMissingPixelBytes / (512 * 4));
+    bound.pixels = {};
+    Load(b, bound.Bytes());
+    EXPECT_EQ(b.Height(), bound.height);
+    EXPECT_EQ(Value(b, 511, 0), 0u);
+    bound.height += 1;
+    bound.pixels = std::vector<std::uint8_t>(512 * 4 - 1, 7);  // a row less one byte present
+    EXPECT_THROW(Load(b, bound.Bytes()), EReadError);
+    EXPECT_EQ(b.Height(), bound.height - 1) << "the bitmap is left alone";
 }
 
 TEST(TBitmap, HostileFilesFailCleanlyAndLeaveTheBitmapAlone) {
@@ -299,6 +312,15 @@ TEST(TBitmap, HostileFilesFailCleanlyAndLeaveTheBitmapAlone) {
          }),
          "resources"},
         {"offset inside the table", with([](Bmp& f) { f.offBits = 20; }), "invalid"},
+        // 8 bytes of pixels for 300 MB: zero-filling it would cost what the header claims.
+        {"pixels declared far past the file", with([](Bmp& f) {
+             f.width = 8192;
+             f.height = 12288;
+             f.bpp = 24;
+             f.colorsUsed = 0;
+             f.table.clear();
+         }),
+         "read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,7 @@ TEST_F(ControlsTest, FailureInAHandlerShowsAnErrorBoxAndInputGoesOn) {
     int ups = 0;
     p->OnMouseDown = TMouseEvent([](TObject*, TMouseButton b, TShiftState, int, int) {
         if (b == mbLeft) throw EInvalidOperation("broken");
+        if (b == mbMiddle) throw std::bad_alloc();
         Abort();
     });
     p->OnMouseUp = TMouseEvent([&](TObject*, TMouseButton, TShiftState, int, int) { ++ups; });
@@ -278,6 +281,53 @@ TEST_F(ControlsTest, FailureInAHandlerShowsAnErrorBoxAndInputGoesOn) {
     app->ProcessMessages();
     ASSERT_EQ(backend.AskedBoxes().size(), 2u);
     EXPECT_EQ(backend.AskedBoxes()[1].text, "posted");
+    // Running out of memory says so in the toolkit's words, never with a library's class name.
+    window->Click(15, 15, MouseButton::Middle);
+    backend.Post([] { (void)std::vector<std::uint64_t>(std::vector<std::uint64_t>().max_size() + 1); });
+    app->ProcessMessages();
+    ASSERT_EQ(backend.AskedBoxes().size(), 4u);
+    EXPECT_EQ(backend.AskedBoxes()[2].text, "Out of system resources");
+    EXPECT_EQ(backend.AskedBoxes()[3].text, "Out of system resources");
+}
+
+namespace {
+
+// A panel whose painting fails while broken is set.
+class TBrokenPanel : public TPanel {
+public:
+    using TPanel::TPanel;
+    bool broken = false;
+    void Paint() override {
+        if (broken) throw EOutOfResources("cannot paint");
+        TPanel::Paint();
+    }
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, AControlThatFailsToPaintKeepsNoOtherFromTheScreen) {
+    TPanel* before = NewPanel(form, 10, 10, 20, 20, kRed);
+    auto* broken = TComponent::Make<TBrokenPanel>(*form);
+    broken->SetBevelOuter(bvNone);
+    broken->SetBounds(40, 10, 20, 20);
+    broken->SetParent(form);
+    TPanel* after = NewPanel(form, 70, 10, 20, 20, kGreen);
+    backend.ProcessMessages();
+    ASSERT_EQ(window->Pixel(75, 15), kGreen);
+    broken->broken = true;
+    before->SetColor(kBlue);
+    after->SetColor(kBlue);
+    broken->Invalidate();
+    backend.ProcessMessages();
+    ASSERT_EQ(backend.AskedBoxes().size(), 1u);
+    EXPECT_EQ(backend.AskedBoxes()[0].text, "cannot paint");
+    EXPECT_EQ(window->Pixel(15, 15), kBlue) << "painted before the failure, and shown";
+    EXPECT_EQ(window->Pixel(75, 15), kBlue) << "painted after the failure, and shown";
+    // The failure is raised once, not at every paint after it.
+    broken->broken = false;
+    broken->Invalidate();
+    backend.ProcessMessages();
+    EXPECT_EQ(backend.AskedBoxes().size(), 1u);
 }
 
 TEST_F(ControlsTest, RepaintIsOnScreenBeforeItReturns) {

@@ -9,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Jpeg.h"
+#include "support/JpegFixtures.h"
 
 using namespace platform;
 
@@ -131,6 +132,12 @@ TEST(TJPEGImage, CopiesShareTheLoadedBytesAndDecodeAlike) {
     EXPECT_EQ(a.Bytes().size(), b.Bytes().size());
     EXPECT_TRUE(std::equal(a.Bytes().begin(), a.Bytes().end(), b.Bytes().begin()));
     for (int y = 0; y < 16; ++y) EXPECT_EQ(testutil::Row(c->Bitmap(), y), testutil::Row(j.Bitmap(), y));
+    // A copy made once the pixels are decoded shares them: drawing it decodes nothing.
+    auto later = j.Clone();
+    EXPECT_EQ(static_cast<TJPEGImage&>(*later).Bitmap().Bits().data(), j.Bitmap().Bits().data());
+    TJPEGImage assigned;
+    assigned.Assign(&j);
+    EXPECT_EQ(assigned.Bitmap().Bits().data(), j.Bitmap().Bits().data());
 
     TBitmap target;
     target.Assign(&j);
@@ -202,5 +209,51 @@ TEST(TJPEGImage, MissingFileNamesTheFile) {
         FAIL() << "no exception";
     } catch (const EFOpenError& e) {
         EXPECT_NE(e.Message().find(name), std::string::npos) << e.Message();
+    }
+}
+
+TEST(TJPEGImage, AHeaderImplyingMoreMemoryThanTheBoundIsRefusedBeforeDecoding) {
+    using namespace jpegfixtures;
+    // A few hundred bytes each; what decoding would take is what the header declares: 4 bytes a
+    // pixel, and for a progressive file also 2 bytes per coefficient of every component.
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"baseline CMYK 4800 x 4800: 92 MB of pixels", DeclaringSize(Flat(16, 16, Colour::Cmyk, false), 4800, 4800),
+         true},
+        {"progressive CMYK 4800 x 4800: 92 MB of pixels and 184 MB of coefficients",
+         DeclaringSize(Flat(16, 16, Colour::Cmyk, true), 4800, 4800), false},
+        {"progressive CMYK 11585 x 11585", DeclaringSize(Flat(16, 16, Colour::Cmyk, true), 11585, 11585), false},
+        {"baseline 8000 x 8000: 256 MB of pixels", DeclaringSize(Flat(16, 16, Colour::Rgb, false), 8000, 8000), true},
+        {"baseline 8200 x 8200: 269 MB of pixels", DeclaringSize(Flat(16, 16, Colour::Rgb, false), 8200, 8200), false},
+        {"65500 x 65500", DeclaringSize(Flat(16, 16, Colour::Grey, false), 65500, 65500), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TJPEGImage j;
+        Load(j, EncodeGradient(8, 8));
+        if (c.loads) {
+            Load(j, c.bytes);
+            EXPECT_GT(j.Width(), 4000);
+        } else {
+            EXPECT_THROW(Load(j, c.bytes), EOutOfResources);
+            EXPECT_EQ(j.Width(), 8) << "the loaded image stays";
+        }
+    }
+}
+
+TEST(TJPEGImage, ADecodingThatFailsLateRaisesEJPEG) {
+    // The header reads; the first scan needs the quantisation table that is not there.
+    TJPEGImage j;
+    Load(j, jpegfixtures::WithoutQuantTables(jpegfixtures::Flat(16, 16, jpegfixtures::Colour::Rgb, false)));
+    EXPECT_EQ(j.Width(), 16);
+    try {
+        j.Bitmap();
+        FAIL() << "decoded";
+    } catch (const EJPEG& e) {
+        EXPECT_NE(e.Message().find("Quantization table 0x00 was not defined"), std::string::npos) << e.Message();
     }
 }

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/Consts.h"
+#include "platform/core/Format.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Streaming.h"
+#include "support/OddFiles.h"
 
 using namespace platform;
 
@@ -262,4 +270,68 @@ TEST(TFileStream, MissingFileErrorNamesTheFile) {
         EXPECT_NE(e.Message().find("/nonexistent/dir/Shell00.GDT"), std::string::npos);
     }
     EXPECT_THROW(ReadWholeFile("/"), EReadError) << "a folder opens but cannot be read";
+}
+
+TEST(ReadWholeFile, OnlyARegularFileWithinTheCapIsReadAndEveryRefusalNamesIt) {
+    namespace fs = std::filesystem;
+    using oddfiles::Kind;
+    const fs::path dir = fs::temp_directory_path() / ("orv-odd-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string name = (dir / "Shell00.GDT").string();
+    struct Want {
+        Kind kind;
+        bool openError;      // EFOpenError; else EReadError
+        const char* reason;  // nullptr: the system's own
+    };
+    const Want wants[] = {
+        {Kind::Fifo, false, consts::SNotARegularFile},
+        {Kind::Folder, false, consts::SIsAFolder},
+        {Kind::DevZero, false, consts::SNotARegularFile},
+        {Kind::Dangling, true, nullptr},
+        {Kind::Looping, true, nullptr},
+        {Kind::Socket, true, nullptr},
+        {Kind::Unreadable, false, nullptr},
+        {Kind::OverCap, false, consts::SFileTooLarge},
+    };
+    for (const oddfiles::Odd& odd : oddfiles::kAll) {
+        SCOPED_TRACE(odd.what);
+        const Want& want =
+            *std::find_if(std::begin(wants), std::end(wants), [&](const Want& w) { return w.kind == odd.kind; });
+        const oddfiles::Scoped scoped(odd.kind, name);
+        auto expectRefused = [&](const char* how, auto read) {
+            SCOPED_TRACE(how);
+            try {
+                read();
+                ADD_FAILURE() << "read";
+            } catch (const EFOpenError& e) {
+                EXPECT_TRUE(want.openError) << e.Message();
+                EXPECT_NE(e.Message().find(Format(consts::SFOpenErrorEx, name.c_str(), "")), std::string::npos)
+                    << e.Message();
+            } catch (const EReadError& e) {
+                EXPECT_FALSE(want.openError) << e.Message();
+                if (want.reason)
+                    EXPECT_EQ(e.Message(), Format(consts::SFReadErrorEx, name.c_str(), want.reason));
+                else
+                    EXPECT_NE(e.Message().find(Format(consts::SFReadErrorEx, name.c_str(), "")), std::string::npos)
+                        << e.Message();
+            }
+        };
+        expectRefused("ReadWholeFile", [&] { ReadWholeFile(name); });
+        // Opening alone does not read, nor does it mind the size.
+        if (odd.kind != Kind::Unreadable) {
+            if (odd.kind != Kind::OverCap)
+                expectRefused("TFileStream", [&] { TFileStream f(name, FileMode::OpenRead); });
+            expectRefused("CheckPresentFileReadable", [&] { CheckPresentFileReadable(name); });
+        }
+        EXPECT_FALSE(scoped.Blocked()) << "waited for a writer";
+    }
+    // A good file reads, and nothing at the name is no concern of the check.
+    std::ofstream(name, std::ios::binary) << "GIF89a";
+    EXPECT_EQ(ReadWholeFile(name).size(), 6u);
+    EXPECT_THROW(ReadWholeFile(name, 5), EReadError);
+    EXPECT_NO_THROW(CheckPresentFileReadable(name));
+    fs::remove(name);
+    EXPECT_NO_THROW(CheckPresentFileReadable(name));
+    EXPECT_THROW(ReadWholeFile(name), EFOpenError);
+    fs::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 // oracle the real reader (which reads in blocks and stops early) must agree with. Shared by the
 // unit tests and the INI fuzz target.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,53 @@ inline std::string LowerAscii(std::string s) {
     return s;
 }
 
-inline std::string WholeFileReading(std::string_view text, std::string_view section, std::string_view key,
+inline void PutUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The file's text as the rules read it: after a UTF-16 LE byte order mark the code units as
+// UTF-8 (an unpaired surrogate, or a lone last byte, as U+FFFD); after a UTF-8 mark the bytes
+// that follow it; otherwise the bytes.
+inline std::string AsText(std::string_view file) {
+    if (file.starts_with("\xEF\xBB\xBF")) return std::string(file.substr(3));
+    if (!file.starts_with("\xFF\xFE")) return std::string(file);
+    std::string out;
+    const std::size_t units = (file.size() - 2) / 2;
+    const auto unit = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[2 + 2 * i]) |
+                                          static_cast<std::uint8_t>(file[3 + 2 * i]) << 8);
+    };
+    for (std::size_t i = 0; i < units; ++i) {
+        const std::uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+            PutUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+            ++i;
+        } else {
+            PutUtf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+        }
+    }
+    if ((file.size() - 2) % 2) PutUtf8(out, 0xFFFD);
+    return out;
+}
+
+inline std::string WholeFileReading(std::string_view file, std::string_view section, std::string_view key,
                                     std::string_view def) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const std::string whole = AsText(file);
+    const std::string_view text = whole;
     const std::string wantSection = LowerAscii(std::string(section)), wantKey = LowerAscii(std::string(key));
     bool inSection = false;
     for (std::size_t pos = 0; pos < text.size();) {

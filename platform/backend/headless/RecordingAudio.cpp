@@ -1,12 +1,8 @@
 #include "platform/backend/headless/RecordingAudio.h"
 
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
-#include "platform/core/Consts.h"
-#include "platform/core/Exceptions.h"
-#include "platform/core/Format.h"
+#include "platform/backend/WaveFile.h"
 
 namespace platform::headless {
 
@@ -42,10 +38,6 @@ private:
     int startedIn_ = 0;
 };
 
-[[noreturn]] void DeviceError(const std::string& why) {
-    throw EMCIDeviceError(Format(consts::SMCIDeviceError, why.c_str()));
-}
-
 }  // namespace
 
 RecordingAudio::RecordingAudio(Playback playback) : state_(std::make_shared<State>()) { state_->playback = playback; }
@@ -53,10 +45,8 @@ RecordingAudio::RecordingAudio(Playback playback) : state_(std::make_shared<Stat
 RecordingAudio::~RecordingAudio() = default;
 
 std::unique_ptr<WaveOut> RecordingAudio::OpenWaveOut(const std::string& fileName) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(fileName, ec);
-    if (ec) DeviceError("cannot open \"" + fileName + "\": " + ec.message());
-    if (size > kMaxWaveFileBytes) DeviceError("\"" + fileName + "\" is too large for a wave sound");
+    // The file is read and checked as the program's audio does, so tests meet the same refusals.
+    (void)ReadWave(fileName);
     {
         std::lock_guard lock(state_->openMutex);
         state_->opened.push_back(fileName);

@@ -10,7 +10,9 @@
 #include <string>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
+#include "platform/backend/WaveFile.h"
 #include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
@@ -34,7 +36,7 @@ struct SdlLibrary {
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
     decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
     decltype(&SDL_GetError) GetError = nullptr;
-    decltype(&SDL_RWFromFile) RWFromFile = nullptr;
+    decltype(&SDL_RWFromConstMem) RWFromConstMem = nullptr;
     decltype(&SDL_LoadWAV_RW) LoadWAV_RW = nullptr;
     decltype(&SDL_FreeWAV) FreeWAV = nullptr;
     decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
@@ -70,7 +72,7 @@ const SdlLibrary& Sdl() {
         bind(l.api.InitSubSystem, "SDL_InitSubSystem");
         bind(l.api.QuitSubSystem, "SDL_QuitSubSystem");
         bind(l.api.GetError, "SDL_GetError");
-        bind(l.api.RWFromFile, "SDL_RWFromFile");
+        bind(l.api.RWFromConstMem, "SDL_RWFromConstMem");
         bind(l.api.LoadWAV_RW, "SDL_LoadWAV_RW");
         bind(l.api.FreeWAV, "SDL_FreeWAV");
         bind(l.api.OpenAudioDevice, "SDL_OpenAudioDevice");
@@ -117,13 +119,17 @@ class SdlWaveOut final : public WaveOut {
 public:
     // fileName has passed CheckWaveFile.
     explicit SdlWaveOut(const std::string& fileName) : sdl_(Sdl()) {
+        // Read and checked by our own rules first: only a regular file, a format a device plays,
+        // and chunk sizes no larger than the file (the library would reserve what a chunk declares).
+        const std::vector<std::uint8_t> file = ReadWave(fileName);
         // Audio brings up SDL's event loop, which would catch SIGINT and SIGTERM and turn them
         // into quit events no one reads: the program could no longer be stopped by a signal.
         sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         QuietAlsa();
         if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) DeviceError(sdl_.GetError());
         SDL_AudioSpec wave{};
-        if (!sdl_.LoadWAV_RW(sdl_.RWFromFile(fileName.c_str(), "rb"), 1, &wave, &data_, &length_)) {
+        SDL_RWops* bytes = sdl_.RWFromConstMem(file.data(), static_cast<int>(file.size()));
+        if (!bytes || !sdl_.LoadWAV_RW(bytes, 1, &wave, &data_, &length_)) {
             const std::string why = sdl_.GetError();
             sdl_.QuitSubSystem(SDL_INIT_AUDIO);
             DeviceError(why);

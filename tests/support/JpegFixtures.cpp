@@ -1,0 +1,82 @@
+#include "support/JpegFixtures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace jpegfixtures {
+
+namespace {
+
+// Calls f(offset, marker, segment length) for each marker segment before the first scan.
+template <class F>
+void EachHeaderSegment(const Bytes& b, F f) {
+    std::size_t i = 2;  // after SOI
+    while (i + 4 <= b.size() && b[i] == 0xFF) {
+        const int marker = b[i + 1];
+        const std::size_t length = std::size_t{b[i + 2]} << 8 | b[i + 3];
+        if (!f(i, marker, length) || marker == 0xDA) return;
+        i += 2 + length;
+    }
+}
+
+}  // namespace
+
+Bytes Flat(int w, int h, Colour colour, bool progressive) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = colour == Colour::Grey ? 1 : colour == Colour::Rgb ? 3 : 4;
+    cinfo.in_color_space = colour == Colour::Grey ? JCS_GRAYSCALE : colour == Colour::Rgb ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(w) * std::size_t(cinfo.input_components), 90);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    Bytes bytes(out, out + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
+Bytes DeclaringSize(Bytes jpeg, int w, int h) {
+    bool patched = false;
+    EachHeaderSegment(jpeg, [&](std::size_t at, int marker, std::size_t) {
+        if (marker < 0xC0 || marker > 0xC2) return true;
+        // SOF: length (2), precision (1), height (2), width (2), big-endian.
+        jpeg[at + 5] = std::uint8_t(h >> 8);
+        jpeg[at + 6] = std::uint8_t(h);
+        jpeg[at + 7] = std::uint8_t(w >> 8);
+        jpeg[at + 8] = std::uint8_t(w);
+        patched = true;
+        return false;
+    });
+    if (!patched) throw std::runtime_error("no frame header");
+    return jpeg;
+}
+
+Bytes WithoutQuantTables(Bytes jpeg) {
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    EachHeaderSegment(jpeg, [&](std::size_t at, int marker, std::size_t length) {
+        if (marker == 0xDB) cuts.emplace_back(at, 2 + length);
+        return true;
+    });
+    if (cuts.empty()) throw std::runtime_error("no quantisation table");
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
+        jpeg.erase(jpeg.begin() + std::ptrdiff_t(it->first), jpeg.begin() + std::ptrdiff_t(it->first + it->second));
+    return jpeg;
+}
+
+}  // namespace jpegfixtures

@@ -1,0 +1,24 @@
+#pragma once
+// Small JPEG files made with libjpeg's own compressor, and the damage done to them that real
+// pages have shown: a header declaring a size far beyond the data, no quantisation table.
+#include <cstdint>
+#include <vector>
+
+namespace jpegfixtures {
+
+using Bytes = std::vector<std::uint8_t>;
+
+enum class Colour { Grey, Rgb, Cmyk };
+
+// A w x h picture of one flat colour; progressive: every coefficient of the whole picture is
+// kept while decoding.
+Bytes Flat(int w, int h, Colour colour, bool progressive);
+
+// The frame header (SOF) now declares w x h; the scans still hold the small picture, so the
+// file stays a few hundred bytes while decoding it would take what w x h takes.
+Bytes DeclaringSize(Bytes jpeg, int w, int h);
+
+// Every quantisation table (DQT) removed: the header reads, the decoding fails.
+Bytes WithoutQuantTables(Bytes jpeg);
+
+}  // namespace jpegfixtures
