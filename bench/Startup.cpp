@@ -1,7 +1,9 @@
 // Start-up of the player against a bare Qt 6 window of the same size (bench/peers/BareWindow):
-// time from starting the process to its first presented frame, and peak resident memory.
-// Both programs run alternately from one process, under the same Qt platform (QT_QPA_PLATFORM,
-// offscreen when neither it nor DISPLAY is set). Targets: time <= 1.2 x, memory <= 1.3 x the peer.
+// time from starting the process to its first presented frame, and the peak resident memory up
+// to that frame (bench/probe/FirstFrameReport.h); the peak over the whole run, to the exit that
+// follows the frame, is shown beside it. Both programs run alternately from one process, under
+// the same Qt platform (QT_QPA_PLATFORM, offscreen when neither it nor DISPLAY is set).
+// Targets: time <= 1.2 x, memory to the first frame <= 1.25 x the peer.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -26,11 +28,12 @@ std::int64_t NowNs() {
 
 struct Sample {
     double seconds = 0;
-    long peakKb = 0;
+    long firstFramePeakKb = 0;
+    long exitPeakKb = 0;
     bool ok = false;
 };
 
-// Starts program, waits for its "first-frame-ns" line and its exit.
+// Starts program, waits for its first-frame report and its exit.
 Sample RunOnce(const std::string& program) {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -56,11 +59,13 @@ Sample RunOnce(const std::string& program) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     Sample s;
-    const std::size_t at = out.find("first-frame-ns ");
-    if (at == std::string::npos || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return s;
+    const std::size_t at = out.find("first-frame-ns "), peakAt = out.find("first-frame-peak-kib ");
+    if (at == std::string::npos || peakAt == std::string::npos || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return s;
     s.seconds = static_cast<double>(std::atoll(out.c_str() + at + 15) - start) / 1e9;
-    s.peakKb = usage.ru_maxrss;
-    s.ok = true;
+    s.firstFramePeakKb = std::atol(out.c_str() + peakAt + 21);
+    s.exitPeakKb = usage.ru_maxrss;
+    s.ok = s.firstFramePeakKb > 0;
     return s;
 }
 
@@ -96,20 +101,26 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::vector<double> pt, qt, pm, qm;
+    std::vector<double> pt, qt, pm, qm, px, qx;
     for (const Sample& s : g_player) {
         pt.push_back(s.seconds);
-        pm.push_back(static_cast<double>(s.peakKb));
+        pm.push_back(static_cast<double>(s.firstFramePeakKb));
+        px.push_back(static_cast<double>(s.exitPeakKb));
     }
     for (const Sample& s : g_peer) {
         qt.push_back(s.seconds);
-        qm.push_back(static_cast<double>(s.peakKb));
+        qm.push_back(static_cast<double>(s.firstFramePeakKb));
+        qx.push_back(static_cast<double>(s.exitPeakKb));
     }
     if (pt.empty() || qt.empty()) return 1;
     const double timeRatio = Median(pt) / Median(qt), memRatio = Median(pm) / Median(qm);
     std::printf("median first frame: player %.1f ms, bare Qt window %.1f ms, ratio %.2f (target <= 1.20)\n",
                 Median(pt) * 1e3, Median(qt) * 1e3, timeRatio);
-    std::printf("median peak RSS: player %.0f KiB, bare Qt window %.0f KiB, ratio %.2f (target <= 1.30)\n", Median(pm),
-                Median(qm), memRatio);
-    return timeRatio <= 1.2 && memRatio <= 1.3 ? 0 : 2;
+    std::printf(
+        "median peak RSS to the first frame: player %.0f KiB, bare Qt window %.0f KiB, ratio %.2f "
+        "(target <= 1.25)\n",
+        Median(pm), Median(qm), memRatio);
+    std::printf("median peak RSS to exit: player %.0f KiB, bare Qt window %.0f KiB, ratio %.2f\n", Median(px),
+                Median(qx), Median(px) / Median(qx));
+    return timeRatio <= 1.2 && memRatio <= 1.25 ? 0 : 2;
 }

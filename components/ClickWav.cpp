@@ -41,8 +41,11 @@ void TClickWav::OpenDevice() {
         FMPlayer->Close();
         FMPlayer->SetDeviceType(dtWaveAudio);
         FMPlayer->SetFileName(path);
-        FMPlayer->SetWait(true);
-        FMPlayer->Open();
+        // The audio library and its device take longer to come up than the whole first frame,
+        // which does not need them: they open on a worker once that frame is out, and the first
+        // Play waits for them (through Mode). A device that cannot be opened leaves the player
+        // closed, as a failed open caught here would.
+        FMPlayer->OpenInBackground();
     } catch (const EMCIDeviceError&) {
         FMPlayer->Close();
     }

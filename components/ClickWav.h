@@ -10,8 +10,10 @@ namespace components {
 // Plays the click sound "CLICKWAV.DAT" of the system folder through a media player on the form;
 // when the system folder has none, the one in the title's own "System" folder (names matched
 // ignoring case) serves.
-// Binding the player opens the sound at once; a sound that cannot be opened leaves the player
-// closed and every later Play silent, without a message.
+// Binding the player opens the sound in the background (TMediaPlayer::OpenInBackground: once
+// the program's first frame is out), and the player's next call, the first Play's included,
+// waits for it. A sound that cannot be opened leaves the player closed and every later Play
+// silent, without a message.
 class TClickWav : public platform::TComponent {
 public:
     using TComponent::TComponent;

@@ -1,12 +1,11 @@
 // The peer of the start-up benchmark: the least a Qt 6 program does to show a fixed 600 x 420
-// black window. Reports its first painted frame as the player's probe does (bench/probe:
-// "first-frame-ns N", CLOCK_MONOTONIC), then quits.
+// black window. Reports its first painted frame as the player's probe does
+// (bench/probe/FirstFrameReport.h), then quits.
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
 
-#include <cstdio>
-#include <ctime>
+#include "bench/probe/FirstFrameReport.h"
 
 namespace {
 
@@ -16,10 +15,7 @@ protected:
         QPainter(this).fillRect(rect(), Qt::black);
         if (reported_) return;
         reported_ = true;
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        std::printf("first-frame-ns %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
-        std::fflush(stdout);
+        ReportFirstFrame();
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
 

@@ -1,15 +1,13 @@
 // Linked into a build of the player for the start-up benchmark: once the first paint of a window
-// has been done and handed to the window system, prints "first-frame-ns N" (CLOCK_MONOTONIC) on
-// standard output and posts a quit request, as the bare Qt window (bench/peers) quits.
+// has been done and handed to the window system, reports it (FirstFrameReport.h) and posts a quit
+// request, as the bare Qt window (bench/peers) does.
 // It watches the events of the application object the player's Qt backend creates.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
-#include <ctime>
-
+#include "bench/probe/FirstFrameReport.h"
 #include "platform/backend/Backend.h"
 
 namespace {
@@ -23,10 +21,7 @@ public:
         armed_ = false;
         // Runs once the loop is back: after this paint and its flush to the window system.
         QTimer::singleShot(0, qApp, [] {
-            timespec ts{};
-            clock_gettime(CLOCK_MONOTONIC, &ts);
-            std::printf("first-frame-ns %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
-            std::fflush(stdout);
+            ReportFirstFrame();
             platform::CurrentBackend().PostQuit();
         });
         return false;

@@ -27,13 +27,15 @@ inline constexpr std::size_t kMaxWaveFileBytes = std::size_t{64} << 20;
 
 // The OS-facing audio service, installed as the window backend is: SDL's for the program
 // (platform/backend/sdl), a recording one for tests (platform/backend/headless). At most one
-// is installed at a time; without one nothing can be played. UI thread.
+// is installed at a time; without one nothing can be played.
 class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
     // Loads the wave file and opens an output device for it. Raises EMCIDeviceError when the
     // file is missing, no regular file, unreadable, not wave audio, larger than
-    // kMaxWaveFileBytes, or no device can be had. The backend outlives the outputs it opens.
+    // kMaxWaveFileBytes, or no device can be had. The backend outlives the outputs it opens. Any
+    // thread (a media player opens in the background on a worker); the output is then used from
+    // the UI thread.
     virtual std::unique_ptr<WaveOut> OpenWaveOut(const std::string& fileName) = 0;
 };
 

@@ -80,8 +80,10 @@ public:
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual bool Visible() const = 0;
-    // Puts rect of surface (the size of the client area) on the screen now. The window copies
-    // what it needs before it returns: the view is not used afterwards.
+    // Puts rect of surface (the size of the client area) on the screen now. The window reads
+    // the view before it returns, or, when called from within HostPaint, before that paint is
+    // over: the surface must stay as presented until HostPaint has returned. The view is not
+    // used afterwards.
     virtual void Present(const SurfaceView& surface, const TRect& rect) = 0;
     // Asks for a HostPaint of rect later, from the message loop.
     virtual void Invalidate(const TRect& rect) = 0;

@@ -12,6 +12,7 @@
 #include "platform/core/ScopeExit.h"
 #include "platform/core/Streaming.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/services/DeferredStart.h"
 #include "platform/services/ErrorLine.h"
 #include "platform/services/Folders.h"
 
@@ -347,6 +348,7 @@ void TForm::Present(const TRect& rect) {
     const TBitmap& surface = *surface_;
     if (!host_ || !Visible() || surface.Width() <= 0 || surface.Height() <= 0) return;
     host_->Present(SurfaceView{surface.ScanLine(0), surface.ScanLineStep(), surface.Width(), surface.Height()}, rect);
+    if (Application && Application->MainForm() == this) Application->FirstFramePresented();
 }
 
 // ---- host window events
@@ -492,8 +494,30 @@ TApplication::~TApplication() {
         if (auto* form = dynamic_cast<TForm*>(last)) form->DoDestroy();
         FreeComponent(last);
     }
+    ReleaseDeferredHold();
     SetApplicationExceptionHandler({});
     Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    if (holdingDeferred_ || firstFrameSeen_) return;
+    holdingDeferred_ = true;
+    HoldDeferredWork();
+}
+
+void TApplication::ReleaseDeferredHold() {
+    if (!holdingDeferred_) return;
+    holdingDeferred_ = false;
+    ReleaseDeferredWork();
+}
+
+void TApplication::FirstFramePresented() {
+    if (firstFrameSeen_) return;
+    firstFrameSeen_ = true;
+    // Posted: the paint that presented it, and its flush to the window system, go first.
+    CurrentBackend().Post([this] {
+        if (Application == this) ReleaseDeferredHold();
+    });
 }
 
 std::string TApplication::ExeName() const { return platform::ExeName(); }

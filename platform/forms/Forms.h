@@ -189,7 +189,9 @@ public:
     // Full path of the running executable.
     std::string ExeName() const;
 
-    void Initialize() {}
+    // Holds start-up work the first frame does not need (HoldDeferredWork) until the main form
+    // has first been presented, or until the application goes.
+    void Initialize();
     // Creates a form owned by the application: assigns reference, reads the class's stored
     // layout into it (building its controls, binding its handlers), then runs OnCreate. The
     // first form created becomes the main form. A damaged layout raises EReadError.
@@ -225,13 +227,20 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    friend class TForm;
     void InitForm(TForm& form);
     void HandleError(TObject* sender, std::exception_ptr error);
+    // Ends Initialize's hold, once.
+    void ReleaseDeferredHold();
+    // The main form has presented its first picture: the hold ends once the loop is back.
+    void FirstFramePresented();
 
     std::string title_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     int modalBoxes_ = 0;
+    bool holdingDeferred_ = false;
+    bool firstFrameSeen_ = false;
 };
 
 // The one application object, or nullptr.

@@ -1,4 +1,5 @@
 #pragma once
+#include <future>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,7 @@
 namespace platform {
 
 class WaveOut;
+class DeferredStart;
 
 enum TMPDeviceTypes {
     dtAutoSelect,
@@ -52,6 +54,13 @@ public:
 
     // Opens FileName on the device (closing one already open). EMCIDeviceError when it cannot.
     void Open();
+    // Open on a worker thread: returns at once, and the next call on the player (Mode as well)
+    // waits until the opening has ended. A device that cannot be opened leaves the player
+    // closed (mpNotReady) and nothing is raised; any other failure is raised by that next call.
+    // For a sound that must be ready by the first click but that the first frame does not need:
+    // the opening is deferred work (DeferredStart.h) and starts once that frame is on the
+    // screen, or at once when the player is used before.
+    void OpenInBackground();
     // Closes the open device; does nothing when none is open.
     void Close();
     TMPModes Mode() const;
@@ -69,6 +78,8 @@ public:
 
 private:
     bool TakeWait();
+    // Ends a background opening: waits for it and takes its device.
+    void Settle() const;
 
     TMPDeviceTypes FDeviceType = dtAutoSelect;
     std::string FFileName;
@@ -76,7 +87,10 @@ private:
     bool FWait = false;
     bool FVisible = true;
     int FLeft = 0, FTop = 0, FWidth = 253, FHeight = 30;
-    std::unique_ptr<WaveOut> device_;
+    // Both mutable: a const query settles a background opening first.
+    mutable std::unique_ptr<WaveOut> device_;
+    mutable std::future<std::unique_ptr<WaveOut>> opening_;  // valid while one is under way
+    std::shared_ptr<DeferredStart> openingStart_;            // its start, shared with its worker
 };
 
 }  // namespace platform

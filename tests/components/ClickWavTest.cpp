@@ -176,8 +176,8 @@ TEST_F(ClickWavTest, ClicksPlayThroughTheInstalledAudioBackend) {
     auto* mp = TComponent::Make<TMediaPlayer>(form);
     auto* cw = TComponent::Make<TClickWav>(form);
     cw->SetMPlayer(mp);
+    ASSERT_EQ(mp->Mode(), mpStopped) << "open by the time the player is asked";
     EXPECT_EQ(recording.Opened(), std::vector<std::string>{sound});
-    ASSERT_EQ(mp->Mode(), mpStopped);
 
     cw->Play();
     cw->Play();  // while the first is under way: ignored
@@ -286,9 +286,10 @@ TEST_F(ClickWavTest, AMissingSoundCardIsNotReportedByTheAudioLibrary) {
     auto* cw = TComponent::Make<TClickWav>(form);
     testing::internal::CaptureStderr();
     cw->SetMPlayer(mp);
+    const TMPModes mode = mp->Mode();  // the opening has ended
     const std::string err = testing::internal::GetCapturedStderr();
     unsetenv("AUDIODEV");
-    EXPECT_EQ(mp->Mode(), mpNotReady);
+    EXPECT_EQ(mode, mpNotReady);
     EXPECT_EQ(err, "");
     EXPECT_TRUE(backend_.AskedBoxes().empty());
 }

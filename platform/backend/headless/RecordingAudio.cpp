@@ -1,11 +1,14 @@
 #include "platform/backend/headless/RecordingAudio.h"
 
+#include <mutex>
+
 #include "platform/backend/WaveFile.h"
 
 namespace platform::headless {
 
 struct RecordingAudio::State {
     Playback playback;
+    std::mutex openMutex;  // opens may come from workers, two players' at once
     std::vector<std::string> opened, played;
     int generation = 0;  // counts FinishPlayback calls
 };
@@ -44,7 +47,10 @@ RecordingAudio::~RecordingAudio() = default;
 std::unique_ptr<WaveOut> RecordingAudio::OpenWaveOut(const std::string& fileName) {
     // The file is read and checked as the program's audio does, so tests meet the same refusals.
     (void)ReadWave(fileName);
-    state_->opened.push_back(fileName);
+    {
+        std::lock_guard lock(state_->openMutex);
+        state_->opened.push_back(fileName);
+    }
     return std::make_unique<RecordedWaveOut>(state_, fileName);
 }
 

@@ -10,7 +10,8 @@ namespace platform::headless {
 // A silent audio backend for tests and benchmarks: it opens any file that exists and is no
 // larger than kMaxWaveFileBytes (EMCIDeviceError otherwise, as a real device would refuse it)
 // and records every playback instead of sounding it. A playback ends at once (Instant), or is
-// under way until FinishPlayback (Held), so a test decides when a sound has ended. UI thread.
+// under way until FinishPlayback (Held), so a test decides when a sound has ended. UI thread,
+// but for OpenWaveOut (any thread); a test reads Opened once its players have settled (Mode).
 class RecordingAudio final : public AudioBackend {
 public:
     enum class Playback { Instant, Held };

@@ -156,7 +156,6 @@ public:
     void SetLogicalSize(int width, int height) {
         if (width == presentation_.LogicalWidth() && height == presentation_.LogicalHeight()) return;
         presentation_.SetLogicalSize(width, height);
-        frame_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
         presentation_.ChooseScale(Screen(), Frame());
         ApplyWindowSize();
         UpdatePlacement();
@@ -190,18 +189,18 @@ public:
         show();
     }
 
-    // Keeps rect of the form's surface as the window's picture and puts it on the screen.
+    // Puts rect of the form's surface on the screen, painted from the surface itself: at once,
+    // or, when the form presents from within a paint (HostPaint), by that paint once the form's
+    // part has returned. The window keeps no copy: what it shows lives in its backing store.
     void Present(const SurfaceView& surface, const TRect& rect) {
         const Placement& p = presentation_.CurrentPlacement();
         const TRect r =
             IntersectRect(rect, Rect(0, 0, std::min(p.width, surface.width), std::min(p.height, surface.height)));
-        if (r.IsEmpty() || frame_.size() != static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height))
-            return;
-        for (int y = r.Top; y < r.Bottom; ++y)
-            std::memcpy(&frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
-                                static_cast<std::size_t>(r.Left)],
-                        surface.Row(y) + 4 * static_cast<std::size_t>(r.Left), 4 * static_cast<std::size_t>(r.Width()));
-        if (!inPaint_) repaint(ToWidget(p.ToDevice(r)));
+        if (r.IsEmpty()) return;
+        view_ = surface;
+        if (inPaint_) return;
+        repaint(ToWidget(p.ToDevice(r)));
+        view_ = {};
     }
     // Asks for a paint of rect (logical pixels).
     void InvalidateLogical(const TRect& rect) { update(ToWidget(presentation_.CurrentPlacement().ToDevice(rect))); }
@@ -219,7 +218,10 @@ protected:
             Guarded([&] { client_.HostPaint(logical); });
             inPaint_ = false;
         }
-        PaintDevice(device);
+        // A form that presented nothing (its painting failed) leaves the backing store as it
+        // was: the picture last presented stays on view.
+        if (view_.top || logical.IsEmpty()) PaintDevice(device);
+        view_ = {};
         if (centerPending_ && !isFullScreen()) {
             centerPending_ = false;
             QTimer::singleShot(0, this, [this] {
@@ -298,10 +300,6 @@ protected:
     }
 
 private:
-    SurfaceView FrameView() const {
-        const int w = presentation_.LogicalWidth(), h = presentation_.LogicalHeight();
-        return {reinterpret_cast<const std::uint8_t*>(frame_.data()), 4 * static_cast<std::ptrdiff_t>(w), w, h};
-    }
     // Paints device rect area of the client: the picture scaled where it lies, black around it.
     // Into the window's own backing store, device pixels are written there directly (one pass,
     // no resampling by the painter); a paint that goes elsewhere (a grab) gets a scaled image.
@@ -316,7 +314,7 @@ private:
             const QImage::Format format = image->format();
             if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
                 format == QImage::Format_ARGB32_Premultiplied) {
-                PaintWindow(FrameView(), presentation_.CurrentPlacement(), a, image->bits(), image->bytesPerLine());
+                PaintWindow(view_, presentation_.CurrentPlacement(), a, image->bits(), image->bytesPerLine());
                 return;
             }
             painter.begin(this);
@@ -324,7 +322,7 @@ private:
         QImage part(std::max(area.Width(), 1), std::max(area.Height(), 1), QImage::Format_RGB32);
         Placement shifted = presentation_.CurrentPlacement();
         shifted.offset = {shifted.offset.X - area.Left, shifted.offset.Y - area.Top};
-        PaintWindow(FrameView(), shifted, Rect(0, 0, area.Width(), area.Height()), part.bits(), part.bytesPerLine());
+        PaintWindow(view_, shifted, Rect(0, 0, area.Width(), area.Height()), part.bits(), part.bytesPerLine());
         // Device pixels one to one: the painter's high-DPI scale is undone, so nothing is resampled.
         const double dpr = devicePixelRatioF();
         painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
@@ -438,8 +436,8 @@ private:
 
     HostWindowClient& client_;
     Presentation presentation_;
-    std::vector<std::uint32_t> frame_;  // what the form presented, logical pixels as the surface stores them
-    int wheel_ = 0;                     // wheel turned, in eighths of a degree, not yet a whole notch
+    SurfaceView view_;  // the form's surface while it is being presented, else none
+    int wheel_ = 0;     // wheel turned, in eighths of a degree, not yet a whole notch
     bool inPaint_ = false;
     bool centerPending_ = false;
     mutable QMargins margins_{kFrameGuess.left, kFrameGuess.top, kFrameGuess.right, kFrameGuess.bottom};

@@ -6,6 +6,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "platform/backend/WaveFile.h"
@@ -21,6 +25,66 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void DeviceError(const std::string& why) {
     throw EMCIDeviceError(Format(consts::SMCIDeviceError, why.c_str()));
+}
+
+// The SDL functions the outputs call. The library is loaded when the first sound is opened,
+// not linked: it pulls in some thirty others (sound servers, codecs, window systems) that a
+// program start would otherwise map and relocate before its first frame, for a sound that is
+// first needed at the first click. Loaded once and kept for the life of the process.
+struct SdlLibrary {
+    decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&SDL_GetError) GetError = nullptr;
+    decltype(&SDL_RWFromConstMem) RWFromConstMem = nullptr;
+    decltype(&SDL_LoadWAV_RW) LoadWAV_RW = nullptr;
+    decltype(&SDL_FreeWAV) FreeWAV = nullptr;
+    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+    decltype(&SDL_LockAudioDevice) LockAudioDevice = nullptr;
+    decltype(&SDL_UnlockAudioDevice) UnlockAudioDevice = nullptr;
+};
+
+// SDL 2's run-time name, the one its headers here describe.
+constexpr const char* kSdlLibraryName = "libSDL2-2.0.so.0";
+
+// The loaded library, or an EMCIDeviceError saying why it cannot be had. Any thread.
+const SdlLibrary& Sdl() {
+    struct Loaded {
+        SdlLibrary api;
+        std::string error;
+    };
+    static const Loaded loaded = [] {
+        Loaded l;
+        void* lib = dlopen(kSdlLibraryName, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            l.error = std::string("cannot load the audio library: ") + (why ? why : kSdlLibraryName);
+            return l;
+        }
+        bool complete = true;
+        auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            if (!fn) complete = false;
+        };
+        bind(l.api.SetHint, "SDL_SetHint");
+        bind(l.api.InitSubSystem, "SDL_InitSubSystem");
+        bind(l.api.QuitSubSystem, "SDL_QuitSubSystem");
+        bind(l.api.GetError, "SDL_GetError");
+        bind(l.api.RWFromConstMem, "SDL_RWFromConstMem");
+        bind(l.api.LoadWAV_RW, "SDL_LoadWAV_RW");
+        bind(l.api.FreeWAV, "SDL_FreeWAV");
+        bind(l.api.OpenAudioDevice, "SDL_OpenAudioDevice");
+        bind(l.api.CloseAudioDevice, "SDL_CloseAudioDevice");
+        bind(l.api.PauseAudioDevice, "SDL_PauseAudioDevice");
+        bind(l.api.LockAudioDevice, "SDL_LockAudioDevice");
+        bind(l.api.UnlockAudioDevice, "SDL_UnlockAudioDevice");
+        if (!complete) l.error = std::string("the audio library ") + kSdlLibraryName + " lacks SDL 2 functions";
+        return l;  // the library stays loaded: its audio thread and our pointers live on
+    }();
+    if (!loaded.error.empty()) DeviceError(loaded.error);
+    return loaded.api;
 }
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -43,22 +107,31 @@ void QuietAlsa() {
 // Device buffer in frames: 5 to 12 ms, so a click starts well within the 30 ms a press allows.
 Uint16 BufferFrames(int freq) { return freq <= 48000 ? 256 : 512; }
 
+// A missing or oversized file is refused before the audio library is loaded for it.
+void CheckWaveFile(const std::string& fileName) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(fileName, ec);
+    if (ec) DeviceError("cannot open \"" + fileName + "\": " + ec.message());
+    if (size > kMaxWaveFileBytes) DeviceError("\"" + fileName + "\" is too large for a wave sound");
+}
+
 class SdlWaveOut final : public WaveOut {
 public:
-    explicit SdlWaveOut(const std::string& fileName) {
+    // fileName has passed CheckWaveFile.
+    explicit SdlWaveOut(const std::string& fileName) : sdl_(Sdl()) {
         // Read and checked by our own rules first: only a regular file, a format a device plays,
-        // and chunk sizes no larger than the file (SDL would reserve what a chunk declares).
+        // and chunk sizes no larger than the file (the library would reserve what a chunk declares).
         const std::vector<std::uint8_t> file = ReadWave(fileName);
         // Audio brings up SDL's event loop, which would catch SIGINT and SIGTERM and turn them
         // into quit events no one reads: the program could no longer be stopped by a signal.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         QuietAlsa();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) DeviceError(SDL_GetError());
+        if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) DeviceError(sdl_.GetError());
         SDL_AudioSpec wave{};
-        SDL_RWops* bytes = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
-        if (!bytes || !SDL_LoadWAV_RW(bytes, 1, &wave, &data_, &length_)) {
-            const std::string why = SDL_GetError();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_RWops* bytes = sdl_.RWFromConstMem(file.data(), static_cast<int>(file.size()));
+        if (!bytes || !sdl_.LoadWAV_RW(bytes, 1, &wave, &data_, &length_)) {
+            const std::string why = sdl_.GetError();
+            sdl_.QuitSubSystem(SDL_INIT_AUDIO);
             DeviceError(why);
         }
         frameBytes_ = static_cast<Uint32>(SDL_AUDIO_BITSIZE(wave.format) / 8 * wave.channels);
@@ -69,38 +142,38 @@ public:
         wave.userdata = this;
         SDL_AudioSpec obtained{};
         // No allowed changes: SDL converts to the device's format itself.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &wave, &obtained, 0);
+        device_ = sdl_.OpenAudioDevice(nullptr, 0, &wave, &obtained, 0);
         if (device_ == 0) {
-            const std::string why = SDL_GetError();
-            SDL_FreeWAV(data_);
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            const std::string why = sdl_.GetError();
+            sdl_.FreeWAV(data_);
+            sdl_.QuitSubSystem(SDL_INIT_AUDIO);
             DeviceError(why);
         }
         silence_ = obtained.silence;
-        SDL_PauseAudioDevice(device_, 0);
+        sdl_.PauseAudioDevice(device_, 0);
     }
 
     ~SdlWaveOut() override {
-        SDL_CloseAudioDevice(device_);
-        SDL_FreeWAV(data_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_.CloseAudioDevice(device_);
+        sdl_.FreeWAV(data_);
+        sdl_.QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     void Play(bool rewind) override {
-        SDL_LockAudioDevice(device_);
+        sdl_.LockAudioDevice(device_);
         if (position_ >= length_ && rewind) position_ = 0;
         if (position_ < length_) {
             playStart_ = Clock::now();
             startDelay_.store(-1);
             playing_.store(true);
         }
-        SDL_UnlockAudioDevice(device_);
+        sdl_.UnlockAudioDevice(device_);
     }
 
     void Stop() override {
-        SDL_LockAudioDevice(device_);
+        sdl_.LockAudioDevice(device_);
         playing_.store(false);
-        SDL_UnlockAudioDevice(device_);
+        sdl_.UnlockAudioDevice(device_);
     }
 
     bool Playing() const override { return playing_.load(); }
@@ -126,6 +199,7 @@ private:
         std::memset(stream + done, silence_, len - done);
     }
 
+    const SdlLibrary& sdl_;
     SDL_AudioDeviceID device_ = 0;
     Uint8* data_ = nullptr;
     Uint32 length_ = 0;
@@ -140,6 +214,7 @@ private:
 }  // namespace
 
 std::unique_ptr<WaveOut> SdlAudio::OpenWaveOut(const std::string& fileName) {
+    CheckWaveFile(fileName);
     return std::make_unique<SdlWaveOut>(fileName);
 }
 
