@@ -6,9 +6,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -107,21 +105,10 @@ void QuietAlsa() {
 // Device buffer in frames: 5 to 12 ms, so a click starts well within the 30 ms a press allows.
 Uint16 BufferFrames(int freq) { return freq <= 48000 ? 256 : 512; }
 
-// A missing or oversized file is refused before the audio library is loaded for it.
-void CheckWaveFile(const std::string& fileName) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(fileName, ec);
-    if (ec) DeviceError("cannot open \"" + fileName + "\": " + ec.message());
-    if (size > kMaxWaveFileBytes) DeviceError("\"" + fileName + "\" is too large for a wave sound");
-}
-
 class SdlWaveOut final : public WaveOut {
 public:
-    // fileName has passed CheckWaveFile.
-    explicit SdlWaveOut(const std::string& fileName) : sdl_(Sdl()) {
-        // Read and checked by our own rules first: only a regular file, a format a device plays,
-        // and chunk sizes no larger than the file (the library would reserve what a chunk declares).
-        const std::vector<std::uint8_t> file = ReadWave(fileName);
+    // file has passed ReadWave's checks.
+    explicit SdlWaveOut(const std::vector<std::uint8_t>& file) : sdl_(Sdl()) {
         // Audio brings up SDL's event loop, which would catch SIGINT and SIGTERM and turn them
         // into quit events no one reads: the program could no longer be stopped by a signal.
         sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -214,8 +201,11 @@ private:
 }  // namespace
 
 std::unique_ptr<WaveOut> SdlAudio::OpenWaveOut(const std::string& fileName) {
-    CheckWaveFile(fileName);
-    return std::make_unique<SdlWaveOut>(fileName);
+    // Read and checked by our own rules before the library is loaded for it: only a regular
+    // file, a format a device plays, and chunk sizes no larger than the file (the library would
+    // reserve what a chunk declares).
+    const std::vector<std::uint8_t> file = ReadWave(fileName);
+    return std::make_unique<SdlWaveOut>(file);
 }
 
 }  // namespace platform::sdl
