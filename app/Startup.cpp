@@ -16,12 +16,7 @@ std::string ExeDir;
 std::string DataDir;
 
 void InitStartup() {
-    if (!TitleDir().empty()) {
-        ExeDir = TitleDir();
-    } else {
-        const std::string exe = Application->ExeName();
-        ExeDir = exe.substr(0, exe.rfind('/') + 1);
-    }
+    ExeDir = ApplicationDir();
     DataDir = ResolveCaseInsensitive(ExeDir + "Data/");
 }
 
@@ -87,8 +82,8 @@ void SetupForm(TForm& Form) {
 }
 
 bool ConfirmQuit() {
-    // MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL
-    return Application->MessageBox("終了しますか？", Application->Title(), 0x2124) == IDYES;
+    return Application->MessageBox("終了しますか？", Application->Title(),
+                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
 }
 
 }  // namespace app

@@ -1,12 +1,15 @@
-// GIF loading against giflib on the same bytes: our side is the control's whole LoadFromStream
-// (frames, bitmaps, masks, the screen made ready), and the reader alone; giflib's is DGifOpen +
-// DGifSlurp from memory. Inputs are generated here.
+// GIF loading against giflib on the same bytes, four ways on each input: giflib (DGifOpen +
+// DGifSlurp from memory), a fresh reader per load, a reader kept across loads, and a fresh
+// control per load. Inputs are generated here: photo (4000 x 3000), screen (600 x 420),
+// animation (120 frames), tiny (1 x 1).
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "gif/GIFImage.h"
 #include "gif/GifReader.h"
@@ -106,19 +109,21 @@ int Read(GifFileType* gif, GifByteType* buf, int n) {
     return static_cast<int>(take);
 }
 
-void Ours(benchmark::State& state) {
-    const Bytes& data = Input(static_cast<int>(state.range(0)));
-    gif::TGIFImage image(nullptr);
+// A new reader and decoded image for every load: what a first load costs.
+void FreshReader(benchmark::State& state, int which) {
+    const Bytes& data = Input(which);
     for (auto _ : state) {
-        platform::TBytesStream s(data);
-        if (!image.LoadFromStream(s)) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(image.Frames(1));
+        gif::GifReader reader;
+        gif::DecodedImage image;
+        if (reader.Read(data, image) != gif::ReadStatus::Ok) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(image.Frame(1));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-void OursReader(benchmark::State& state) {
-    const Bytes& data = Input(static_cast<int>(state.range(0)));
+// One reader and image kept across loads: its scratch and pixel blocks are reused.
+void KeptReader(benchmark::State& state, int which) {
+    const Bytes& data = Input(which);
     gif::GifReader reader;
     gif::DecodedImage image;
     for (auto _ : state) {
@@ -128,8 +133,21 @@ void OursReader(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-void Giflib(benchmark::State& state) {
-    const Bytes& data = Input(static_cast<int>(state.range(0)));
+// A new control per load, timer and all: the control's whole LoadFromStream (frames, bitmaps,
+// masks, the screen made ready) and its construction and destruction.
+void FreshControl(benchmark::State& state, int which) {
+    const Bytes& data = Input(which);
+    for (auto _ : state) {
+        gif::TGIFImage image(nullptr);
+        platform::TBytesStream s(data);
+        if (!image.LoadFromStream(s)) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(image.Frames(1));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
+void Giflib(benchmark::State& state, int which) {
+    const Bytes& data = Input(which);
     for (auto _ : state) {
         MemReader r{&data, 0};
         int err = 0;
@@ -141,10 +159,20 @@ void Giflib(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
+// BM_<way>/<input>, so that a script pairs each of ours with giflib on the same input.
+const bool kRegistered = [] {
+    static const char* const kNames[4] = {"photo", "screen", "animation", "tiny"};
+    const std::pair<const char*, void (*)(benchmark::State&, int)> ways[] = {{"BM_Giflib", Giflib},
+                                                                             {"BM_FreshReader", FreshReader},
+                                                                             {"BM_KeptReader", KeptReader},
+                                                                             {"BM_FreshControl", FreshControl}};
+    for (int which = 0; which < 4; ++which)
+        for (const auto& [way, fn] : ways)
+            benchmark::RegisterBenchmark((std::string(way) + "/" + kNames[which]).c_str(), fn, which)
+                ->Unit(benchmark::kMicrosecond);
+    return true;
+}();
+
 }  // namespace
 
-// 0: 4000 x 3000 photo-like, 1: 600 x 420 screen-like, 2: 120-frame animation, 3: 1 x 1.
-BENCHMARK(Ours)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(OursReader)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Giflib)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

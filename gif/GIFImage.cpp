@@ -67,7 +67,7 @@ public:
     explicit LoadObserver(TGIFImage& image) : image_(image) {}
     bool Progress(std::size_t position, std::size_t) override {
         try {
-            image_.FWorkStream.SetPosition(static_cast<std::int64_t>(position));
+            image_.FProgressPosition = static_cast<std::int64_t>(position);
             image_.Progress();
             return true;
         } catch (...) {
@@ -124,16 +124,33 @@ bool TGIFImage::LoadFromFile(const std::string& fileName) {
         FLastError = geFileNotFound;
         return false;
     }
-    FWorkStream.LoadFromFile(fileName);
-    return ParseWorkStream();
+    // Read whole before anything changes: a file that cannot be read leaves the picture.
+    platform::TMemoryStream file;
+    file.LoadFromFile(fileName);
+    return LoadFromBytes(file.Release());
 }
 
 bool TGIFImage::LoadFromStream(TStream& stream) {
-    FWorkStream.LoadFromStream(stream);
-    return ParseWorkStream();
+    platform::TMemoryStream copy;
+    copy.LoadFromStream(stream);
+    return LoadFromBytes(copy.Release());
 }
 
-bool TGIFImage::ParseWorkStream() {
+bool TGIFImage::LoadFromBytes(std::vector<std::uint8_t> bytes) {
+    return LoadFromShared(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
+}
+
+bool TGIFImage::LoadFromShared(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    FData = bytes ? std::move(bytes) : std::make_shared<const std::vector<std::uint8_t>>();
+    return ParseData();
+}
+
+std::span<const std::uint8_t> TGIFImage::Data() const {
+    if (!FData) return {};
+    return *FData;
+}
+
+bool TGIFImage::ParseData() {
     try {
         if (ParseStream()) {
             FLastError = geNone;
@@ -157,9 +174,11 @@ void TGIFImage::Clear() {
 void TGIFImage::ClearFrames(bool forLoad) {
     FEmpty = true;
     SetTimerEnabled(false);
-    if (!forLoad) parts_->reader.Discard(parts_->decoded);
-    FDataStream.SetSize(0);  // emptied; its buffer is kept for the next load
-    FWorkStream.SetPosition(0);
+    if (!forLoad) {
+        parts_->reader.Discard(parts_->decoded);
+        FData.reset();
+    }
+    FProgressPosition = 0;
     FCurrentFrame = 1;
     FLoopsDone = 1;
     FFirstTick = true;
@@ -186,8 +205,8 @@ TBitmap* TGIFImage::GetStillBitmap() {
 
 void TGIFImage::Progress() {
     if (!OnProgress) return;
-    const std::int64_t pos = FWorkStream.Position();
-    const std::int64_t size = FWorkStream.Size();
+    const std::int64_t pos = FProgressPosition;
+    const std::int64_t size = static_cast<std::int64_t>(Data().size());
     const int percent =
         size > 0 ? static_cast<int>(std::nearbyint(100.0 * static_cast<double>(pos) / static_cast<double>(size))) : 0;
     OnProgress(this, static_cast<int>(pos), static_cast<int>(size), percent, FKeepOnProcessing);
@@ -215,19 +234,16 @@ bool TGIFImage::ParseStream() {
     else
         p.composer.ForgetPendingFrame();
     ClearFrames(true);
-    FDataStream.LoadFromStream(FWorkStream);
-    // The work bytes go on every way out.
-    struct EmptyOnExit {
-        platform::TMemoryStream& s;
-        ~EmptyOnExit() { s.SetSize(0); }
-    } emptyOnExit{FWorkStream};
+    // Held here too: a progress handler may load another picture while this one is read.
+    const std::shared_ptr<const std::vector<std::uint8_t>> data = FData;
 
     LoadObserver observer(*this);
     ReadOptions options;
     options.firstImageOnly = FFirstImageOnly;
     options.owner = this;
     options.observer = OnProgress ? &observer : nullptr;
-    const ReadStatus status = p.reader.Read(FWorkStream.Bytes(), p.decoded, options);
+    const ReadStatus status = p.reader.Read(
+        data ? std::span<const std::uint8_t>(*data) : std::span<const std::uint8_t>(), p.decoded, options);
     observer.RaiseAgain();
     if (status != ReadStatus::Ok) {
         FLastError = LastErrorOf(status);
@@ -268,8 +284,8 @@ void TGIFImage::Assign(const platform::TPersistent* source) {
             Reset();
             return;
         }
-        // The load copies the source's bytes before parsing, so this may be the source too.
-        LoadFromStream(const_cast<TGIFImage*>(other)->FDataStream);
+        // The bytes are shared, not copied; this may be the source too.
+        LoadFromShared(other->FData);
         return;
     }
     platform::TGraphicControl::Assign(source);
@@ -277,24 +293,29 @@ void TGIFImage::Assign(const platform::TPersistent* source) {
 
 void TGIFImage::ReadData(TStream& stream) {
     const std::int32_t count = stream.ReadInt32();
-    FDataStream.Clear();
-    if (count > 0) FDataStream.CopyFrom(stream, count);
+    FData.reset();
+    if (count > 0) {
+        platform::TMemoryStream bytes;
+        bytes.CopyFrom(stream, count);
+        FData = std::make_shared<const std::vector<std::uint8_t>>(bytes.Release());
+    }
 }
 
 void TGIFImage::WriteData(TStream& stream) {
-    stream.WriteInt32(static_cast<std::int32_t>(FDataStream.Size()));
-    FDataStream.SaveToStream(stream);
+    const std::span<const std::uint8_t> bytes = Data();
+    stream.WriteInt32(static_cast<std::int32_t>(bytes.size()));
+    stream.WriteBuffer(bytes.data(), bytes.size());
 }
 
 void TGIFImage::DefineProperties(platform::TFiler& filer) {
     platform::TGraphicControl::DefineProperties(filer);
     filer.DefineBinaryProperty(
-        "Data", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, FDataStream.Size() > 0);
+        "Data", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, !Data().empty());
 }
 
 void TGIFImage::Loaded() {
     platform::TGraphicControl::Loaded();
-    if (FDataStream.Size() > 0) LoadFromStream(FDataStream);
+    if (!Data().empty()) LoadFromShared(FData);
 }
 
 bool TGIFImage::ReadProperty(std::string_view name, platform::TReader& r) {

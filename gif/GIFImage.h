@@ -2,8 +2,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gif/GifReader.h"
 #include "platform/core/Stream.h"
@@ -49,7 +51,13 @@ public:
     // (false, geInvalidData; the control is reset).
     bool LoadFromFile(const std::string& fileName);
     // Loads from the stream's first byte whatever its position; it ends at the stream's end.
+    // The bytes are copied once, into Data.
     bool LoadFromStream(platform::TStream& stream);
+    // Loads the GIF in bytes, which become Data without a copy.
+    bool LoadFromBytes(std::vector<std::uint8_t> bytes);
+    // Loads the GIF in bytes, shared with the caller as Data (never written through); nullptr
+    // loads as an empty stream.
+    bool LoadFromShared(std::shared_ptr<const std::vector<std::uint8_t>> bytes);
     // Discards all frames and load state (the screen bitmaps stay).
     void Clear();
     // Clear, then the screen bitmaps too: an empty control.
@@ -84,7 +92,8 @@ public:
     // some frame is transparent), as drawn so far; owned by the component.
     platform::TBitmap* ScreenBuffer() const;
     platform::TBitmap* ScreenMask() const;
-    platform::TMemoryStream& DataStream() { return FDataStream; }
+    // The loaded file's bytes, stored in a form's layout as "Data"; empty when nothing is loaded.
+    std::span<const std::uint8_t> Data() const;
     int CurrentFrame() const { return FCurrentFrame; }
 
     // ---- published properties ----
@@ -133,11 +142,11 @@ protected:
 
     virtual void ReadData(platform::TStream& stream);
     virtual void WriteData(platform::TStream& stream);
-    // Parses WorkStream (filled by the load operations) into frames and draws frame 1.
+    // Parses Data (set by the load operations) into frames and draws frame 1.
     virtual bool ParseStream();
     virtual void Changing();
     virtual void Change();
-    // Reports the position in WorkStream to OnProgress; raises EAbort when the handler asks to stop.
+    // Reports the reading position in Data to OnProgress; raises EAbort when the handler asks to stop.
     virtual void Progress();
 
     // The paint message: opacity check, drawing (or an invalidate when the opacity changed),
@@ -174,9 +183,9 @@ private:
     struct Parts;
     class LoadObserver;
 
-    // Runs ParseStream on the filled WorkStream; any failure (also running out of memory)
-    // resets the component and gives false.
-    bool ParseWorkStream();
+    // Runs ParseStream on Data; any failure (also running out of memory) resets the
+    // component and gives false.
+    bool ParseData();
     // Clear without completing the screen; for a load, the frames stay for the reader to take over.
     void ClearFrames(bool forLoad = false);
     void SetTimerInterval(int milliseconds);
@@ -188,7 +197,7 @@ private:
     std::unique_ptr<platform::TBitmap> FStillBitmap;
     bool FCenter = false;
     int FCurrentFrame = 0;
-    platform::TMemoryStream FDataStream;
+    std::shared_ptr<const std::vector<std::uint8_t>> FData;  // null or the bytes loaded
     bool FDoubleBuffered = true;
     bool FEmpty = true;
     bool FFirstImageOnly = false;
@@ -201,7 +210,7 @@ private:
     bool FFirstTick = true;
     bool FRepainting = false;
     bool FNeedsStretch = false;
-    platform::TMemoryStream FWorkStream;
+    std::int64_t FProgressPosition = 0;  // bytes of Data read, for OnProgress
     bool FKeepOnProcessing = true;
     components::TTimerEx* FTimer = nullptr;  // owned through the component tree, freed first
     std::uint8_t FLastError = geNone;

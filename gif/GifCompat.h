@@ -14,6 +14,9 @@
 //   kMaxScreenPixels,     a larger logical screen, or one wider or taller than a bitmap can be,
 //   kMaxScreenSide        fails the load: the composer allocates it at 32 bits per pixel.
 //   The pixel caps are settable per reader (GifReader::SetLimits), lower for the fuzz target.
+//   kMaxKeptScratchBytes  buffers kept between loads for speed (the decoder's scratch, a spare
+//                         pixel block) are given back after a load that needed a larger one: one
+//                         large picture does not keep its memory for the rest of the session.
 //
 // Mends of the LZW decoder (gif/Lzw.cpp), each a fault of the code-buffer rules as first written
 //   1. The code buffer is refilled until a code is complete: 12-bit codes in 1-byte sub-blocks
@@ -64,5 +67,6 @@ inline constexpr std::size_t kMaxFramePixels = std::size_t{1} << 26;       // e.
 inline constexpr std::size_t kMaxTotalFramePixels = std::size_t{1} << 28;  // all frames of a file
 inline constexpr std::size_t kMaxScreenPixels = std::size_t{1} << 26;      // the 32-bit screen bitmap
 inline constexpr int kMaxScreenSide = 65535;                               // a bitmap's largest side
+inline constexpr std::size_t kMaxKeptScratchBytes = std::size_t{1} << 20;  // each kept buffer
 
 }  // namespace gif

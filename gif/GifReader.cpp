@@ -53,6 +53,38 @@ private:
     std::size_t pos_ = 0;
 };
 
+// The formats of frame bitmaps, made once: every reader's bitmaps are made like them.
+const TBitmap& EmptyIndexedModel() {
+    static const std::unique_ptr<TBitmap> model = [] {
+        auto b = std::make_unique<TBitmap>();
+        b->SetPixelFormat(platform::pf8bit);
+        return b;
+    }();
+    return *model;
+}
+
+const TBitmap& MaskModel() {
+    static const std::unique_ptr<TBitmap> model = [] {
+        auto b = std::make_unique<TBitmap>();
+        b->SetPixelFormat(platform::pf1bit);
+        return b;
+    }();
+    return *model;
+}
+
+// The prototype of the last global colour table read on this thread, with that table (RGB): a
+// new reader of a picture with the same table, as a series of pictures has, builds none.
+struct GlobalPrototype {
+    TBitmap bitmap;
+    std::array<std::uint8_t, 768> palette;
+    int count = 0;                 // 0: not made yet
+    std::uint64_t generation = 1;  // counts the builds from 1
+};
+GlobalPrototype& LastGlobalPrototype() {
+    thread_local GlobalPrototype last;
+    return last;
+}
+
 // An empty bitmap for a frame to show while its own is filled: the one kept, or a new one.
 std::unique_ptr<TBitmap> TakeBlank(std::unique_ptr<TBitmap>& kept) {
     return kept ? std::move(kept) : std::make_unique<TBitmap>();
@@ -102,11 +134,11 @@ TGIFFrame::~TGIFFrame() {
 DecodedImage::DecodedImage() = default;
 DecodedImage::~DecodedImage() {
     // Frames go last to first, as the control's Clear frees them.
-    for (auto it = frames.rbegin(); it != frames.rend(); ++it) it->reset();
+    while (!frames.empty()) frames.pop_back();
 }
 
 TGIFFrame* DecodedImage::Frame(int index) const {
-    if (index < 1 || index > kMaxFrames) return nullptr;
+    if (index < 1 || static_cast<std::size_t>(index) > frames.size()) return nullptr;
     return frames[static_cast<std::size_t>(index - 1)].get();
 }
 
@@ -117,13 +149,13 @@ struct GifReader::State {
     LzwDecoder decoder;
     std::size_t totalFramePixels = 0;
     // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
-    std::unique_ptr<TBitmap> framePrototype, maskPrototype, localPrototype;
-    std::array<std::uint8_t, 768> prototypePalette{};  // the global prototype's table, RGB
-    int prototypeCount = 0;
+    TBitmap localPrototype;  // for frames with a table of their own (see BuildFrameBitmap)
+    // The last global prototype's build this read found its global table in (0: none yet).
+    std::uint64_t globalTableChecked = 0;
     std::unique_ptr<TBitmap> spareBitmap;  // a former frame 1 bitmap, see Discard
     // Empty bitmaps a frame shows while its own are filled (observer only), kept between frames.
     std::unique_ptr<TBitmap> blankBitmap, blankMask;
-    const std::unique_ptr<TBitmap> noImage = std::make_unique<TBitmap>();
+    const TBitmap noImage;
     // The last read's frames while a read runs, last frame first; empty between reads.
     std::vector<std::unique_ptr<TGIFFrame>> framePool;
 
@@ -141,6 +173,11 @@ GifReader::GifReader() : state_(std::make_unique<State>()) {}
 GifReader::~GifReader() = default;
 
 void GifReader::SetLimits(const ReadLimits& limits) { state_->limits = limits; }
+
+std::size_t GifReader::KeptBytes() const {
+    const State& s = *state_;
+    return s.decoder.KeptBytes() + (s.spareBitmap ? s.spareBitmap->Bits().size() : 0);
+}
 const ReadLimits& GifReader::Limits() const { return state_->limits; }
 
 void GifReader::Discard(DecodedImage& image) {
@@ -148,7 +185,8 @@ void GifReader::Discard(DecodedImage& image) {
     // size matches (unless someone still shares the image): a large picture read again then
     // faults in no new pages.
     State& s = *state_;
-    if (image.frames[0] && image.frames[0]->Bitmap && !s.spareBitmap) {
+    if (!image.frames.empty() && image.frames[0] && image.frames[0]->Bitmap && !s.spareBitmap &&
+        image.frames[0]->Bitmap->Bits().size() <= kMaxKeptScratchBytes) {
         s.spareBitmap = std::move(image.frames[0]->Bitmap);
         s.spareBitmap->ResetState();
     }
@@ -156,7 +194,7 @@ void GifReader::Discard(DecodedImage& image) {
 }
 
 void GifReader::State::Empty(DecodedImage& image) {
-    for (int i = kMaxFrames; i >= 1; --i) image.frames[static_cast<std::size_t>(i - 1)].reset();
+    while (!image.frames.empty()) image.frames.pop_back();
     image.frameCount = 0;
     image.loopCount = 1;
     image.colorBits = 0;
@@ -167,8 +205,8 @@ void GifReader::State::Recycle(DecodedImage& image) {
     // Their objects and same-sized pixel blocks serve the new frames: an animation read again
     // allocates nothing per frame.
     framePool.clear();
-    for (int i = image.frameCount; i >= 1; --i)
-        if (auto& f = image.frames[static_cast<std::size_t>(i - 1)]) framePool.push_back(std::move(f));
+    for (auto it = image.frames.rbegin(); it != image.frames.rend(); ++it)
+        if (*it) framePool.push_back(std::move(*it));
     Empty(image);
 }
 
@@ -185,11 +223,13 @@ ReadStatus GifReader::Read(std::span<const std::uint8_t> bytes, DecodedImage& im
     // Former frames not taken over are freed, whatever way the read ended.
     s.framePool.clear();
     if (status != ReadStatus::Ok) Discard(image);
+    s.decoder.Trim(kMaxKeptScratchBytes);
     return status;
 }
 
 ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const ReadOptions& options) {
     totalFramePixels = 0;
+    globalTableChecked = 0;
     if (in.Size() == 0) return ReadStatus::EmptyInput;
     ReadObserver* const observer = options.observer;
     auto progress = [&] { return !observer || observer->Progress(in.Pos(), in.Size()); };
@@ -254,8 +294,8 @@ ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const Read
             in.SetPos(in.Pos() - 2);
             if (image.frameCount == kMaxFrames) break;
             ++image.frameCount;
-            auto& slot = image.frames[static_cast<std::size_t>(image.frameCount - 1)];
-            slot = TakeFrame(options.owner);
+            image.frames.push_back(TakeFrame(options.owner));
+            auto& slot = image.frames.back();
             const ReadStatus status = ReadImageBlock(*slot, in, image, control, options);
             if (status == ReadStatus::ZeroSizedImage || status == ReadStatus::OverLimits) {
                 // The rest of the file is given up: the last report says 100 percent.
@@ -397,8 +437,8 @@ ReadStatus GifReader::State::ReadImageBlock(TGIFFrame& frame, Cursor& in, Decode
     DecodeProgress progress(options.observer, base, in.Size());
     const LzwResult result =
         decoder.Decode(in.Bytes().subspan(base), lzwImage, pixelBits, maskBits, options.observer ? &progress : nullptr);
-    if (bitmapAside) KeepBlank(blankBitmap, std::exchange(frame.Bitmap, std::move(bitmapAside)), *noImage);
-    if (maskAside) KeepBlank(blankMask, std::exchange(frame.Mask, std::move(maskAside)), *noImage);
+    if (bitmapAside) KeepBlank(blankBitmap, std::exchange(frame.Bitmap, std::move(bitmapAside)), noImage);
+    if (maskAside) KeepBlank(blankMask, std::exchange(frame.Mask, std::move(maskAside)), noImage);
     if (result.stopped) return ReadStatus::Stopped;
     std::size_t end = base + result.consumed;
     // Refused image data is passed over as whole sub-blocks, so the blocks after it are found.
@@ -414,30 +454,29 @@ std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int 
     // allocation from a prototype of the format and table; the decoder writes every byte.
     const TBitmap* model;
     if (bitsPerPixel == 1) {
-        if (!maskPrototype) {
-            maskPrototype = std::make_unique<TBitmap>();
-            maskPrototype->SetPixelFormat(platform::pf1bit);
-        }
-        model = maskPrototype.get();
+        model = &MaskModel();
     } else {
         const bool global = palette == image.globalPalette.data();
-        auto& prototype = global ? framePrototype : localPrototype;
-        if (!global || !framePrototype || prototypeCount != count ||
-            std::memcmp(prototypePalette.data(), palette, 3 * static_cast<std::size_t>(count)) != 0) {
+        GlobalPrototype& last = LastGlobalPrototype();
+        TBitmap& prototype = global ? last.bitmap : localPrototype;
+        // A read's global table stays as it is: it is compared once per read (and again only
+        // when another read on this thread, from an observer, built the prototype anew).
+        if (!global || last.count != count ||
+            (globalTableChecked != last.generation &&
+             std::memcmp(last.palette.data(), palette, 3 * static_cast<std::size_t>(count)) != 0)) {
             std::vector<platform::TRGBQuad> table(static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i)
                 table[static_cast<std::size_t>(i)] = {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
-            if (!prototype) {
-                prototype = std::make_unique<TBitmap>();
-                prototype->SetPixelFormat(platform::pf8bit);
-            }
-            prototype->SetColorTable(std::move(table));
+            if (prototype.PixelFormat() != platform::pf8bit) prototype.Assign(&EmptyIndexedModel());
+            prototype.SetColorTable(std::move(table));
             if (global) {
-                prototypeCount = count;
-                std::memcpy(prototypePalette.data(), palette, 3 * static_cast<std::size_t>(count));
+                last.count = count;
+                std::memcpy(last.palette.data(), palette, 3 * static_cast<std::size_t>(count));
+                ++last.generation;
             }
         }
-        model = prototype.get();
+        if (global) globalTableChecked = last.generation;
+        model = &prototype;
     }
     target.NewImage(width, height, *model, TBitmap::TNewPixels::Uninitialised);
     std::uint8_t* bits = target.ScanLine(height - 1);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "gif/GifCompat.h"
 #include "platform/core/Component.h"
@@ -67,8 +68,8 @@ struct DecodedImage {
     int loopCount = 1;                      // from the looping extension; 0 is endless
     int colorBits = 0;                      // the global table's exponent, raised by local ones
     bool anyTransparent = false;
-    std::array<std::uint8_t, 768> globalPalette{};  // 256 RGB entries
-    std::array<std::unique_ptr<TGIFFrame>, kMaxFrames> frames;
+    std::array<std::uint8_t, 768> globalPalette{};   // 256 RGB entries
+    std::vector<std::unique_ptr<TGIFFrame>> frames;  // frameCount of them, at most kMaxFrames
 };
 
 // How a read ended. Every status but Ok leaves the image discarded (see GifReader::Discard).
@@ -131,8 +132,13 @@ public:
     // image is discarded; its version, screen size and global palette stay as the read left them.
     ReadStatus Read(std::span<const std::uint8_t> bytes, DecodedImage& image, const ReadOptions& options = {});
 
+    // Bytes of the buffers kept for the next read (decoder scratch, a spare pixel block); after
+    // any read each of them is at most kMaxKeptScratchBytes.
+    std::size_t KeptBytes() const;
+
     // Empties image: no frames, loop count 1, colour bits 0, nothing transparent. Its version,
-    // screen size and global palette stay. Frame 1's pixel block is kept for the next read.
+    // screen size and global palette stay. Frame 1's pixel block is kept for the next read
+    // unless it is larger than kMaxKeptScratchBytes.
     void Discard(DecodedImage& image);
 
 private:

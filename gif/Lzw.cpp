@@ -50,6 +50,39 @@ inline void CopyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t l
     }
 }
 
+// A byte buffer that grows without zero-filling (every byte used is written first) and is
+// given back when it grew past what a decoder keeps between images. The first Inline bytes
+// live in the decoder itself: a small image allocates nothing.
+template <std::size_t Inline>
+class ScratchBytes {
+public:
+    ScratchBytes() {}  // NOLINT: the inline bytes stay unwritten
+    ScratchBytes(const ScratchBytes&) = delete;
+    ScratchBytes& operator=(const ScratchBytes&) = delete;
+    std::uint8_t* data() { return heap_ ? heap_.get() : inline_; }
+    std::size_t size() const { return heap_ ? size_ : Inline; }
+    // At least count bytes; the former content is lost when it grows.
+    void Reserve(std::size_t count) {
+        if (count <= size()) return;
+        heap_.reset();
+        heap_.reset(new std::uint8_t[count]);
+        size_ = count;
+    }
+    void Trim(std::size_t keep) {
+        if (heap_ && size_ > keep) heap_.reset();
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> heap_;
+    std::size_t size_ = 0;
+    std::uint8_t inline_[Inline];
+};
+
+template <typename T>
+void TrimVector(std::vector<T>& v, std::size_t keepBytes) {
+    if (v.capacity() * sizeof(T) > keepBytes) std::vector<T>().swap(v);
+}
+
 }  // namespace
 
 struct LzwDecoder::State {
@@ -61,24 +94,45 @@ struct LzwDecoder::State {
     // Per code: decode buffer offset | length << 32 | first index << 48 (one load per code).
     std::uint64_t entry[kTableSize];
     std::uint32_t stack[kTableSize];
-    int dirtyHigh = 0;      // prefix/suffix entries at or above this are 0
+    // prefix/suffix entries at or above this are 0. A new decoder counts them all as written:
+    // the walking decoder, the only reader of undefined entries, clears what it needs.
+    int dirtyHigh = kTableSize;
     int literalsValid = 0;  // entries below this hold their literal values in all four tables
 
-    std::vector<std::uint8_t> data;          // sub-block bytes joined, plus 8 zero bytes
-    std::vector<std::uint32_t> blockData;    // per sub-block: data bytes up to its end
-    std::vector<std::uint32_t> blockSource;  // per sub-block: source offset after it
-    std::vector<std::uint8_t> lin;           // pixels in decode order, width per row, plus slack
-    std::vector<std::uint32_t> rowOf;        // decode row -> image row
-    std::vector<std::uint32_t> wide;         // decode positions whose index was 256 or more
+    ScratchBytes<4096> data;                         // sub-block bytes joined, plus 8 zero bytes
+    std::vector<std::uint32_t> blockData;            // per sub-block: data bytes up to its end
+    std::vector<std::uint32_t> blockSource;          // per sub-block: source offset after it
+    ScratchBytes<kImageOffset + kSlack + 4096> lin;  // literals, pixels in decode order, slack
+    std::size_t linLiterals = 0;                     // lin's first bytes holding 0, 1, 2, ...
+    std::vector<std::uint32_t> rowOf;                // decode row -> image row
+    std::vector<std::uint32_t> wide;                 // decode positions whose index was 256 or more
 
-    State() {
-        std::memset(prefix, 0, sizeof prefix);
-        std::memset(suffix, 0, sizeof suffix);
-    }
+    // Nothing is zeroed here: a new decoder costs one allocation.
+    State() {}  // NOLINT: user-provided, so make_unique leaves the tables uninitialised
 };
 
 LzwDecoder::LzwDecoder() : state_(std::make_unique<State>()) {}
 LzwDecoder::~LzwDecoder() = default;
+
+void LzwDecoder::Trim(std::size_t keepBytes) {
+    State& s = *state_;
+    s.data.Trim(keepBytes);
+    if (s.lin.size() > keepBytes) {
+        s.lin.Trim(keepBytes);
+        s.linLiterals = 0;  // back to the inline bytes, whose literals may be stale
+    }
+    TrimVector(s.blockData, keepBytes);
+    TrimVector(s.blockSource, keepBytes);
+    TrimVector(s.rowOf, keepBytes);
+    TrimVector(s.wide, keepBytes);
+}
+
+std::size_t LzwDecoder::KeptBytes() const {
+    const State& s = *state_;
+    return s.data.size() + s.lin.size() +
+           sizeof(std::uint32_t) *
+               (s.blockData.capacity() + s.blockSource.capacity() + s.rowOf.capacity() + s.wide.capacity());
+}
 
 std::size_t LzwDecoder::SkipSubBlocks(std::span<const std::uint8_t> source, std::size_t pos) {
     while (pos < source.size()) {
@@ -169,7 +223,7 @@ void Run::Gather(std::span<const std::uint8_t> source, std::size_t pos) {
     // Sub-blocks are joined so codes read across their boundaries with wide loads; a sub-block
     // cut short by the end of the source adds only the bytes that are there.
     const std::size_t room = source.size() - pos;
-    if (s_.data.size() < room + 8) s_.data.resize(room + 8);
+    s_.data.Reserve(room + 8);
     std::uint8_t* d = s_.data.data();
     std::size_t len = 0;
     s_.blockData.clear();
@@ -505,9 +559,8 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
     total_ = W * H;
     LzwResult result;
     if (s_.lin.size() < kImageOffset + total_ + kSlack) {
-        s_.lin.clear();
-        s_.lin.resize(kImageOffset + total_ + kSlack);
-        for (std::size_t i = 0; i < kImageOffset; ++i) s_.lin[i] = static_cast<std::uint8_t>(i);
+        s_.linLiterals = 0;
+        s_.lin.Reserve(kImageOffset + total_ + kSlack);
     }
     out_ = s_.lin.data() + kImageOffset;
     s_.wide.clear();
@@ -539,6 +592,10 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
     rowMask_ = W <= 320 ? 63u : 31u;
     progressRow_ = 0;
     progressAt_ = W;  // decode row 0 is image row 0 in every layout
+    // The literal strings this code size has, and the 16 bytes read after the last of them.
+    const std::size_t literals = std::min(kImageOffset, (std::size_t{1} << minSize_) + 16);
+    for (std::size_t i = s_.linLiterals; i < literals; ++i) s_.lin.data()[i] = static_cast<std::uint8_t>(i);
+    s_.linLiterals = std::max(s_.linLiterals, literals);
     Gather(source, 1);
     result.consumed = consumed_;
     InitTable();

@@ -58,6 +58,12 @@ public:
     // terminator, or the end of source when it has none).
     static std::size_t SkipSubBlocks(std::span<const std::uint8_t> source, std::size_t pos);
 
+    // Gives back the reused buffers larger than keepBytes (each counted alone), so one large
+    // image does not keep its memory for the rest of the decoder's life.
+    void Trim(std::size_t keepBytes);
+    // Bytes the reused buffers hold now (the fixed tables not counted).
+    std::size_t KeptBytes() const;
+
     struct State;  // tables and reused buffers, in the .cpp
 
 private:

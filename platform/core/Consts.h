@@ -15,7 +15,6 @@ inline constexpr const char* SInvalidBitmap = "Bitmap image is not valid";
 inline constexpr const char* SOutOfResources = "Out of system resources";
 inline constexpr const char* SNoTimers = "No More Timers Available";
 inline constexpr const char* SClassNotFound = "Class %s not found";
-inline constexpr const char* SInvalidPropertyValue = "Invalid property value";
 inline constexpr const char* SUnknownProperty = "Property %s does not exist";
 inline constexpr const char* SMCIDeviceError = "MCI device error: %s";
 // No window can be opened: said on standard error, then the program ends with status 1.

@@ -28,7 +28,6 @@ public:
     // Opens path (closing a file already open); false when it cannot, and then NotFound() says
     // whether that is because nothing has that name.
     bool Open(const std::string& path);
-    bool IsOpen() const { return fd_ >= 0; }
     bool NotFound() const { return notFound_; }
     // Reads up to size bytes: the count read, 0 at the end of the file, -1 on an error (a
     // folder, an I/O error). A read the system interrupts is taken up again.

@@ -27,7 +27,6 @@ struct Format {
 
     bool Indexed() const { return bpp <= 8; }
     bool DirectColor() const { return bpp == 24 || bpp == 32; }
-    std::uint32_t ValueMask() const { return bpp == 32 ? 0xFFFFFFFFu : (1u << bpp) - 1u; }
 };
 
 // A bitmap's pixels as the transfers see them: width x height pixels in format, row 0 at top and

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "gif/GIFImage.h"
 #include "platform/core/Exceptions.h"
@@ -70,7 +72,36 @@ TEST(TGIFImage, HeaderScreenAndTrailerLoadWithNoFrames) {
     EXPECT_EQ(g.ScreenBuffer()->Height(), 20);
     EXPECT_EQ(g.ScreenBuffer()->Canvas()->Pixel(29, 19), platform::clBlack);
     EXPECT_EQ(g.GetStillBitmap(), nullptr);
-    EXPECT_EQ(g.DataStream().Size(), static_cast<std::int64_t>(file.size()));
+    EXPECT_EQ(g.Data().size(), file.size());
+}
+
+// Data takes over or shares the caller's bytes; assigning a control shares its Data too.
+TEST(TGIFImage, DataTakesOverOrSharesTheBytesLoaded) {
+    const Bytes file = Start().Image(Frame(3, 2, 2)).Trailer().Data();
+    TGIFImage g(nullptr);
+    std::vector<std::uint8_t> owned(file.begin(), file.end());
+    const std::uint8_t* at = owned.data();
+    ASSERT_TRUE(g.LoadFromBytes(std::move(owned)));
+    EXPECT_EQ(g.Data().data(), at);
+    EXPECT_EQ(Px(*g.Frames(1)->Bitmap, 2, 1), 2);
+
+    const auto shared = std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
+    ASSERT_TRUE(g.LoadFromShared(shared));
+    EXPECT_EQ(g.Data().data(), shared->data());
+    TGIFImage copy(nullptr);
+    copy.Assign(&g);
+    EXPECT_EQ(copy.Data().data(), shared->data());
+    EXPECT_EQ(Px(*copy.Frames(1)->Bitmap, 2, 1), 2);
+    // Loaded from itself (Assign of itself) keeps the same bytes.
+    g.Assign(&g);
+    EXPECT_EQ(g.Data().data(), shared->data());
+    EXPECT_EQ(g.FrameCount(), 1);
+    // A failed load and Clear let the bytes go.
+    EXPECT_FALSE(copy.LoadFromShared(nullptr));
+    EXPECT_EQ(copy.LastError(), geEmptyStream);
+    g.Clear();
+    EXPECT_TRUE(g.Data().empty());
+    EXPECT_EQ(shared.use_count(), 1);
 }
 
 TEST(TGIFImage, BadStreamsFailWithTheirStatus) {
@@ -107,7 +138,7 @@ TEST(TGIFImage, BadStreamsFailWithTheirStatus) {
         EXPECT_TRUE(g.Empty());
         EXPECT_EQ(g.FrameCount(), 0);
         EXPECT_EQ(g.ScreenBuffer(), nullptr);
-        EXPECT_EQ(g.DataStream().Size(), 0);
+        EXPECT_EQ(g.Data().size(), 0u);
         EXPECT_EQ(g.GetStillBitmap(), nullptr);
     }
 }
@@ -311,7 +342,7 @@ TEST(TGIFImage, OutOfMemoryDuringALoadFailsItAsInvalidData) {
             EXPECT_TRUE(g.Empty());
             EXPECT_EQ(g.FrameCount(), 0);
             EXPECT_EQ(g.ScreenBuffer(), nullptr);
-            EXPECT_EQ(g.DataStream().Size(), 0);
+            EXPECT_EQ(g.Data().size(), 0u);
             // The component loads again as usual.
             g.OnProgress = TProgressEvent();
             EXPECT_TRUE(Load(g, file));

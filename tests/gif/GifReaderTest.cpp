@@ -416,6 +416,67 @@ TEST(GifReader, DiscardKeepsVersionScreenAndPalette) {
     EXPECT_EQ(r.image.globalPalette, palette);
 }
 
+// Readers on one thread share what they built for a global colour table; a read started from an
+// observer, with a table of its own, does not change the colours of the read it interrupts.
+TEST(GifReader, AReadInsideAnObserverKeepsTheOuterReadsColours) {
+    const Bytes green = {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0};
+    Bytes redTable(12, 0);
+    redTable[3] = 255;
+    const Bytes outer =
+        GifBuilder().Header().Screen(4, 4, 2, redTable).Image(Frame(2, 2)).Image(Frame(2, 2)).Trailer().Data();
+    const Bytes inner = GifBuilder().Header().Screen(4, 4, 2, green).Image(Frame(2, 2)).Trailer().Data();
+    Reading a, b;
+    Positions observer;
+    observer.look = [&] {
+        if (a.image.frameCount == 1) {
+            ASSERT_EQ(b.Read(inner), ReadStatus::Ok);
+        }
+    };
+    ASSERT_EQ(a.Read(outer, {.observer = &observer}), ReadStatus::Ok);
+    ASSERT_EQ(a.image.frameCount, 2);
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        const auto& table = a.image.Frame(i)->Bitmap->ColorTable();
+        ASSERT_GE(table.size(), 2u);
+        EXPECT_EQ(table[1].rgbRed, 255);
+        EXPECT_EQ(table[1].rgbGreen, 0);
+    }
+    EXPECT_EQ(b.image.Frame(1)->Bitmap->ColorTable()[1].rgbGreen, 255);
+}
+
+// A large picture's scratch and spare pixel block are given back once it is read, while a small
+// picture's stay for the next read; the large picture reads correctly and so does what follows.
+TEST(GifReader, BuffersKeptBetweenReadsStayWithinTheirBound) {
+    const int side = 1200;  // 1.44 MB of pixels, over the bound
+    static_assert(std::size_t{side} * side > kMaxKeptScratchBytes);
+    FrameSpec big = Frame(side, side, 2);
+    big.pixels[static_cast<std::size_t>(side) * side - 1] = 3;
+    const Bytes large = Start("GIF89a", side, side).Image(big).Trailer().Data();
+    const Bytes small = Start().Image(Frame(8, 8, 1)).Trailer().Data();
+    Reading r;
+    ASSERT_EQ(r.Read(small), ReadStatus::Ok);
+    const std::size_t smallKept = r.reader.KeptBytes();
+    EXPECT_GT(smallKept, 0u);
+    EXPECT_LE(smallKept, kMaxKeptScratchBytes);
+
+    ASSERT_EQ(r.Read(large), ReadStatus::Ok);
+    EXPECT_EQ(Px(*r.image.Frame(1)->Bitmap, side - 1, side - 1), 3);
+    EXPECT_EQ(Px(*r.image.Frame(1)->Bitmap, 0, 0), 2);
+    EXPECT_LE(r.reader.KeptBytes(), kMaxKeptScratchBytes);
+    r.reader.Discard(r.image);  // frame 1's block is too large to keep as the spare
+    EXPECT_LE(r.reader.KeptBytes(), kMaxKeptScratchBytes);
+
+    ASSERT_EQ(r.Read(large), ReadStatus::Ok);
+    ASSERT_EQ(r.Read(small), ReadStatus::Ok);
+    EXPECT_EQ(Px(*r.image.Frame(1)->Bitmap, 7, 7), 1);
+    EXPECT_LE(r.reader.KeptBytes(), kMaxKeptScratchBytes);
+    // A read stopped while the large picture is decoded gives back what it grew too.
+    Positions stop;
+    stop.stopAt = 4;
+    EXPECT_EQ(r.Read(large, {.observer = &stop}), ReadStatus::Stopped);
+    EXPECT_LE(r.reader.KeptBytes(), kMaxKeptScratchBytes);
+}
+
 // ---- mends and limits ----
 
 TEST(GifReader, UnknownExtensionSkipsItsSubBlocks) {

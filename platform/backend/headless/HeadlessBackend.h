@@ -161,8 +161,6 @@ public:
     // While true, SetTimer refuses every timer (returns 0), as a system out of timers does.
     void RefuseTimers(bool refuse) { refuseTimers_ = refuse; }
     int TimerCount() const { return static_cast<int>(timers_.size()); }
-    // Makes the calling thread the UI thread (the one that created the backend by default).
-    void AdoptCurrentThread() { uiThread_ = std::this_thread::get_id(); }
     // Windows in creation order (destroyed ones removed).
     const std::vector<HeadlessWindow*>& Windows() const { return windows_; }
     // Called by Run when the queue is empty and no quit is pending, instead of sleeping; a test
