@@ -14,6 +14,7 @@
 #include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/core/ScopeExit.h"
 
 namespace platform::sdl {
 
@@ -42,6 +43,7 @@ struct SdlLibrary {
     decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
     decltype(&SDL_LockAudioDevice) LockAudioDevice = nullptr;
     decltype(&SDL_UnlockAudioDevice) UnlockAudioDevice = nullptr;
+    decltype(&SDL_TLSCleanup) TLSCleanup = nullptr;  // optional (SDL 2.0.16 on)
 };
 
 // SDL 2's run-time name, the one its headers here describe.
@@ -79,6 +81,7 @@ const SdlLibrary& Sdl() {
         bind(l.api.LockAudioDevice, "SDL_LockAudioDevice");
         bind(l.api.UnlockAudioDevice, "SDL_UnlockAudioDevice");
         if (!complete) l.error = std::string("the audio library ") + kSdlLibraryName + " lacks SDL 2 functions";
+        l.api.TLSCleanup = reinterpret_cast<decltype(&SDL_TLSCleanup)>(dlsym(lib, "SDL_TLSCleanup"));
         return l;  // the library stays loaded: its audio thread and our pointers live on
     }();
     if (!loaded.error.empty()) DeviceError(loaded.error);
@@ -205,6 +208,12 @@ std::unique_ptr<WaveOut> SdlAudio::OpenWaveOut(const std::string& fileName) {
     // file, a format a device plays, and chunk sizes no larger than the file (the library would
     // reserve what a chunk declares).
     const std::vector<std::uint8_t> file = ReadWave(fileName);
+    const SdlLibrary& sdl = Sdl();
+    // SDL keeps data per thread (its error text) that it frees only for threads of its own: an
+    // opening on a worker that then ends lets go of it here. The text is read before this runs.
+    ScopeExit releaseThreadData([&sdl] {
+        if (sdl.TLSCleanup) sdl.TLSCleanup();
+    });
     return std::make_unique<SdlWaveOut>(file);
 }
 
