@@ -37,7 +37,6 @@ public:
     // Opens path (closing a file already open) when it leads, through any links, to a regular
     // file; false when not, and Refused() says why.
     bool Open(const std::string& path);
-    bool IsOpen() const { return fd_ >= 0; }
     bool NotFound() const { return refusal_ == Refusal::NotFound; }
     Refusal Refused() const { return refusal_; }
     // The system's text for the last failed open (NotFound, CannotOpen) or read.

@@ -188,7 +188,8 @@ const TBitmap& TJPEGImage::Decode() const {
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetPixelFormat(pf32bit);
     if (!Empty()) {
-        bitmap->SetSize(data_->width, data_->height);
+        // Decoding writes every row, the ones the stream never reaches too: no zeroing first.
+        bitmap->NewImage(data_->width, data_->height, *bitmap, TBitmap::TNewPixels::Uninitialised);
         DecodeOnto(*data_, bitmap->WriteSurface(), 0, 0);
     }
     decoded_ = std::move(bitmap);

@@ -6,9 +6,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -110,21 +108,10 @@ void QuietAlsa() {
 // Device buffer in frames: 5 to 12 ms, so a click starts well within the 30 ms a press allows.
 Uint16 BufferFrames(int freq) { return freq <= 48000 ? 256 : 512; }
 
-// A missing or oversized file is refused before the audio library is loaded for it.
-void CheckWaveFile(const std::string& fileName) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(fileName, ec);
-    if (ec) DeviceError("cannot open \"" + fileName + "\": " + ec.message());
-    if (size > kMaxWaveFileBytes) DeviceError("\"" + fileName + "\" is too large for a wave sound");
-}
-
 class SdlWaveOut final : public WaveOut {
 public:
-    // fileName has passed CheckWaveFile.
-    explicit SdlWaveOut(const std::string& fileName) : sdl_(Sdl()) {
-        // Read and checked by our own rules first: only a regular file, a format a device plays,
-        // and chunk sizes no larger than the file (the library would reserve what a chunk declares).
-        const std::vector<std::uint8_t> file = ReadWave(fileName);
+    // file has passed ReadWave's checks.
+    explicit SdlWaveOut(const std::vector<std::uint8_t>& file) : sdl_(Sdl()) {
         // Audio brings up SDL's event loop, which would catch SIGINT and SIGTERM and turn them
         // into quit events no one reads: the program could no longer be stopped by a signal.
         sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -217,14 +204,17 @@ private:
 }  // namespace
 
 std::unique_ptr<WaveOut> SdlAudio::OpenWaveOut(const std::string& fileName) {
-    CheckWaveFile(fileName);
+    // Read and checked by our own rules before the library is loaded for it: only a regular
+    // file, a format a device plays, and chunk sizes no larger than the file (the library would
+    // reserve what a chunk declares).
+    const std::vector<std::uint8_t> file = ReadWave(fileName);
     const SdlLibrary& sdl = Sdl();
     // SDL keeps data per thread (its error text) that it frees only for threads of its own: an
     // opening on a worker that then ends lets go of it here. The text is read before this runs.
     ScopeExit releaseThreadData([&sdl] {
         if (sdl.TLSCleanup) sdl.TLSCleanup();
     });
-    return std::make_unique<SdlWaveOut>(fileName);
+    return std::make_unique<SdlWaveOut>(file);
 }
 
 }  // namespace platform::sdl
