@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gif/Lzw.h"
+#include "platform/core/System.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace gif {
@@ -480,7 +481,10 @@ std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int 
     }
     target.NewImage(width, height, *model, TBitmap::TNewPixels::Uninitialised);
     std::uint8_t* bits = target.ScanLine(height - 1);
-    return {bits, static_cast<std::size_t>(target.RowStride()) * static_cast<std::size_t>(height)};
+    const std::size_t size = static_cast<std::size_t>(target.RowStride()) * static_cast<std::size_t>(height);
+    // The decoder writes it all straight away: a large one's pages come in one call, not a fault each.
+    platform::sys::PrefaultForWriting(bits, size);
+    return {bits, size};
 }
 
 }  // namespace gif

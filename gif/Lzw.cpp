@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/System.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -61,12 +63,14 @@ public:
     ScratchBytes& operator=(const ScratchBytes&) = delete;
     std::uint8_t* data() { return heap_ ? heap_.get() : inline_; }
     std::size_t size() const { return heap_ ? size_ : Inline; }
-    // At least count bytes; the former content is lost when it grows.
-    void Reserve(std::size_t count) {
+    // At least count bytes; the former content is lost when it grows. writeAll: the caller is
+    // about to write (nearly) all of them, so a new block's pages are made present at once.
+    void Reserve(std::size_t count, bool writeAll = false) {
         if (count <= size()) return;
         heap_.reset();
         heap_.reset(new std::uint8_t[count]);
         size_ = count;
+        if (writeAll) platform::sys::PrefaultForWriting(heap_.get(), count);
     }
     void Trim(std::size_t keep) {
         if (heap_ && size_ > keep) heap_.reset();
@@ -560,7 +564,7 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
     LzwResult result;
     if (s_.lin.size() < kImageOffset + total_ + kSlack) {
         s_.linLiterals = 0;
-        s_.lin.Reserve(kImageOffset + total_ + kSlack);
+        s_.lin.Reserve(kImageOffset + total_ + kSlack, true);
     }
     out_ = s_.lin.data() + kImageOffset;
     s_.wide.clear();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -13,6 +14,21 @@
 #include <system_error>
 
 namespace platform::sys {
+
+void PrefaultForWriting(void* p, std::size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t kMinimum = std::size_t{64} << 10;
+    if (size < kMinimum) return;
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + size) & ~(page - 1);
+    // Older kernels refuse the advice (EINVAL): the pages then come one fault at a time.
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
 
 std::string ExecutablePath() {
     std::error_code ec;

@@ -18,6 +18,11 @@ long CurrentThreadId();
 // this program usually lacks) is ignored.
 void SetThreadScheduling(long tid, bool idle, int nice);
 
+// Makes the whole pages inside [p, p + size) present and writable in one call, where the system
+// can, so that writing a large new block does not take a page fault per page; best effort, and
+// nothing for blocks under a few pages.
+void PrefaultForWriting(void* p, std::size_t size);
+
 // True when something has that name, even a link that leads nowhere.
 bool SomethingAt(const std::string& path);
 

@@ -8,6 +8,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
 #include "platform/core/Stream.h"
+#include "platform/core/System.h"
 #include "platform/graphics/Pixels.h"
 
 namespace platform {
@@ -81,6 +82,8 @@ private:
     void Own(std::size_t n) {
         own_ = n ? std::make_unique_for_overwrite<std::uint8_t[]>(n) : nullptr;
         data_ = own_.get();
+        // Every caller writes the whole block at once.
+        sys::PrefaultForWriting(data_, n);
         size_ = n;
     }
     std::unique_ptr<std::uint8_t[]> own_;
@@ -283,7 +286,10 @@ void TBitmap::NewImage(int width, int height, const TBitmap& model, TNewPixels p
     img->stride = StrideOf(width, like.bpp);
     img->colours = like.colours;
     img->bits.Place(at, bytes);
-    if (pixels == TNewPixels::Zeroed && bytes) std::memset(at, 0, bytes);
+    if (pixels == TNewPixels::Zeroed && bytes) {
+        sys::PrefaultForWriting(at, bytes);
+        std::memset(at, 0, bytes);
+    }
     image_ = std::move(img);
     Changed();
 }

@@ -35,6 +35,7 @@
 #include "platform/backend/Presentation.h"
 #include "platform/core/AppHooks.h"
 #include "platform/core/Consts.h"
+#include "platform/core/System.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/services/ErrorLine.h"
 #include "platform/services/Folders.h"
@@ -314,6 +315,11 @@ private:
             const QImage::Format format = image->format();
             if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
                 format == QImage::Format_ARGB32_Premultiplied) {
+                // A new backing store's pages are made present at once, not faulted in one by one.
+                if (image->constBits() != prefaulted_) {
+                    prefaulted_ = image->constBits();
+                    sys::PrefaultForWriting(image->bits(), static_cast<std::size_t>(image->sizeInBytes()));
+                }
                 PaintWindow(view_, presentation_.CurrentPlacement(), a, image->bits(), image->bytesPerLine());
                 return;
             }
@@ -436,8 +442,9 @@ private:
 
     HostWindowClient& client_;
     Presentation presentation_;
-    SurfaceView view_;  // the form's surface while it is being presented, else none
-    int wheel_ = 0;     // wheel turned, in eighths of a degree, not yet a whole notch
+    SurfaceView view_;                   // the form's surface while it is being presented, else none
+    const uchar* prefaulted_ = nullptr;  // the backing store image last made present
+    int wheel_ = 0;                      // wheel turned, in eighths of a degree, not yet a whole notch
     bool inPaint_ = false;
     bool centerPending_ = false;
     mutable QMargins margins_{kFrameGuess.left, kFrameGuess.top, kFrameGuess.right, kFrameGuess.bottom};
