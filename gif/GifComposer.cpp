@@ -20,8 +20,8 @@ int Depth(HDC dc) {
 }
 
 void Fill(TBitmap& bitmap, std::uint8_t byte) {
-    std::memset(bitmap.ScanLine(bitmap.Height() - 1), byte,
-                static_cast<std::size_t>(bitmap.RowStride()) * static_cast<std::size_t>(bitmap.Height()));
+    const std::span<std::uint8_t> bits = bitmap.WritableBits();
+    std::memset(bits.data(), byte, bits.size());
 }
 
 }  // namespace

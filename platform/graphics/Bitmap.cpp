@@ -124,11 +124,14 @@ struct TBitmap::Image {
     std::size_t stride = 0;
     std::shared_ptr<const ColourTable> colours;  // null: no table
     PixelBytes bits;
+    bool topDown = false;  // rows stored top row first (NewImage on request), else as in a BMP file
 
-    // Image row y, 0 at the top. Rows are stored bottom-up, as in a BMP file: this and Step are
-    // the one place that knows it; everything else goes through ScanLine or a surface.
-    std::size_t RowOffset(int y) const { return std::size_t(height - 1 - y) * stride; }
-    std::ptrdiff_t Step() const { return -static_cast<std::ptrdiff_t>(stride); }
+    // Image row y, 0 at the top. This and Step are the one place that knows the row order;
+    // everything else goes through ScanLine or a surface (and SaveToStream writes bottom-up).
+    std::size_t RowOffset(int y) const { return std::size_t(topDown ? y : height - 1 - y) * stride; }
+    std::ptrdiff_t Step() const {
+        return topDown ? static_cast<std::ptrdiff_t>(stride) : -static_cast<std::ptrdiff_t>(stride);
+    }
 
     const std::vector<TRGBQuad>& table() const { return colours ? colours->table : kNoTable; }
     void SetTable(std::vector<TRGBQuad> t) {
@@ -259,7 +262,7 @@ void TBitmap::SetSize(int width, int height) {
     Changed();
 }
 
-void TBitmap::NewImage(int width, int height, const TBitmap& model, TNewPixels pixels) {
+void TBitmap::NewImage(int width, int height, const TBitmap& model, TNewPixels pixels, TRowOrder order) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     const Image& like = *model.image_;
@@ -273,6 +276,7 @@ void TBitmap::NewImage(int width, int height, const TBitmap& model, TNewPixels p
         img.bpp = like.bpp;
         img.stride = StrideOf(width, like.bpp);
         img.colours = like.colours;
+        img.topDown = order == TRowOrder::TopDown;
         if (pixels == TNewPixels::Zeroed) std::memset(img.bits.data(), 0, bytes);
         Changed();
         return;
@@ -285,6 +289,7 @@ void TBitmap::NewImage(int width, int height, const TBitmap& model, TNewPixels p
     img->bpp = like.bpp;
     img->stride = StrideOf(width, like.bpp);
     img->colours = like.colours;
+    img->topDown = order == TRowOrder::TopDown;
     img->bits.Place(at, bytes);
     if (pixels == TNewPixels::Zeroed && bytes) {
         sys::PrefaultForWriting(at, bytes);
@@ -337,6 +342,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
         // Same-depth formats that differ only in name share the bytes; the rest go through a transfer.
         if (bpp == old.bpp && !(bpp == 16 && (format == pf16bit) != (old.format == pf16bit))) {
             img->bits = old.bits;
+            img->topDown = old.topDown;
         } else {
             TBitmap from;
             from.image_ = image_;
@@ -378,6 +384,11 @@ int TBitmap::RowStride() const { return static_cast<int>(image_->stride); }
 std::ptrdiff_t TBitmap::ScanLineStep() const { return image_->Step(); }
 
 std::span<const std::uint8_t> TBitmap::Bits() const { return image_->bits; }
+
+std::span<std::uint8_t> TBitmap::WritableBits() {
+    Unshare();
+    return {image_->bits.data(), image_->bits.size()};
+}
 
 void TBitmap::ResetState() {
     canvas_.reset();
@@ -678,7 +689,11 @@ void TBitmap::SaveToStream(TStream& stream) {
         p += 4;
     }
     stream.WriteBuffer(head.data(), head.size());
-    stream.WriteBuffer(img.bits.data(), img.bits.size());
+    if (!img.topDown) {
+        stream.WriteBuffer(img.bits.data(), img.bits.size());
+        return;
+    }
+    for (int y = img.height - 1; y >= 0; --y) stream.WriteBuffer(img.bits.data() + img.RowOffset(y), img.stride);
 }
 
 // ---- TCanvas ----

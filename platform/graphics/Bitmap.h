@@ -72,10 +72,14 @@ public:
     // Replaces the image with a new width x height one in model's pixel format and colour
     // table (the table is shared, not copied), allocated as one block. Zeroed: every pixel
     // byte is 0; Uninitialised: the caller must write every byte of Bits() (row padding too)
-    // before anything reads it. Oversized requests raise EOutOfResources. A block of the same
-    // size that this bitmap alone holds (from an earlier NewImage) is reused.
+    // before anything reads it. TopDown stores the top row first, so that a producer of rows
+    // in reading order (a decoder) fills the block front to back; the bitmap behaves the same
+    // either way. Oversized requests raise EOutOfResources. A block of the same size that
+    // this bitmap alone holds (from an earlier NewImage) is reused.
     enum class TNewPixels { Zeroed, Uninitialised };
-    void NewImage(int width, int height, const TBitmap& model, TNewPixels pixels);
+    enum class TRowOrder { BottomUp, TopDown };
+    void NewImage(int width, int height, const TBitmap& model, TNewPixels pixels,
+                  TRowOrder order = TRowOrder::BottomUp);
 
     TPixelFormat PixelFormat() const;
     // Converts the pixels to the new format (colour table kept or built where needed).
@@ -97,8 +101,11 @@ public:
     int RowStride() const;
     // Bytes from ScanLine(y) to ScanLine(y + 1); negative while rows are stored bottom-up.
     std::ptrdiff_t ScanLineStep() const;
-    // The whole pixel array, bottom row first, as a BMP file holds it.
+    // The whole pixel array in stored row order: bottom row first as a BMP file holds it, top
+    // row first for a bitmap made TopDown (see ScanLineStep).
     std::span<const std::uint8_t> Bits() const;
+    // The same, writable; unshares the storage first.
+    std::span<std::uint8_t> WritableBits();
 
     // The drawing surface; created on first use. Drawing through it notifies nobody.
     TCanvas* Canvas();

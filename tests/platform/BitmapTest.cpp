@@ -408,6 +408,67 @@ TEST(TBitmap, SetSizeKeepsTheTopLeftPixels) {
     EXPECT_EQ(b->Width(), 3);
 }
 
+// A bitmap made top-down shows, copies, converts, resizes and saves the same picture as one
+// stored bottom-up; only the order of its bytes differs.
+TEST(TBitmap, TopDownRowsBehaveAsBottomUpOnes) {
+    TBitmap model;
+    model.SetPixelFormat(pf8bit);
+    std::vector<TRGBQuad> table(256);
+    for (int i = 0; i < 256; ++i)
+        table[std::size_t(i)] = {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2), 0};
+    model.SetColorTable(table);
+    auto fill = [&](TBitmap& b, TBitmap::TRowOrder order) {
+        b.NewImage(5, 3, model, TBitmap::TNewPixels::Uninitialised, order);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 8; ++x) b.ScanLine(y)[x] = std::uint8_t(x < 5 ? 10 * y + x : 0);
+    };
+    TBitmap up, down;
+    fill(up, TBitmap::TRowOrder::BottomUp);
+    fill(down, TBitmap::TRowOrder::TopDown);
+    EXPECT_EQ(up.ScanLineStep(), -8);
+    EXPECT_EQ(down.ScanLineStep(), 8);
+    EXPECT_EQ(down.Bits().data(), down.ScanLine(0));
+    EXPECT_EQ(down.WritableBits().data(), down.ScanLine(0));
+
+    auto same = [](TBitmap& a, TBitmap& b) {
+        ASSERT_EQ(a.Width(), b.Width());
+        ASSERT_EQ(a.Height(), b.Height());
+        for (int y = 0; y < a.Height(); ++y) EXPECT_EQ(Row(a, y), Row(b, y)) << "row " << y;
+    };
+    same(up, down);
+    // Saved as a bottom-up BMP file byte for byte.
+    TMemoryStream su, sd;
+    up.SaveToStream(su);
+    down.SaveToStream(sd);
+    ASSERT_EQ(su.Size(), sd.Size());
+    EXPECT_EQ(std::memcmp(su.Memory(), sd.Memory(), std::size_t(su.Size())), 0);
+    // Drawn into another bitmap.
+    auto drawnUp = Make32(5, 3, std::vector<std::uint32_t>(15, 0)),
+         drawnDown = Make32(5, 3, std::vector<std::uint32_t>(15, 0));
+    up.Draw(*drawnUp->Canvas(), Rect(0, 0, 5, 3));
+    down.Draw(*drawnDown->Canvas(), Rect(0, 0, 5, 3));
+    same(*drawnUp, *drawnDown);
+    // Converted to other depths.
+    for (TPixelFormat f : {pf32bit, pf24bit}) {
+        TBitmap a, b;
+        a.Assign(&up);
+        b.Assign(&down);
+        a.SetPixelFormat(f);
+        b.SetPixelFormat(f);
+        same(a, b);
+    }
+    // Resized: the kept part stays where it was.
+    TBitmap grownUp, grownDown;
+    grownUp.Assign(&up);
+    grownDown.Assign(&down);
+    grownUp.SetSize(7, 4);
+    grownDown.SetSize(7, 4);
+    same(grownUp, grownDown);
+    // A reused block takes the order asked for now.
+    down.NewImage(5, 3, model, TBitmap::TNewPixels::Zeroed, TBitmap::TRowOrder::BottomUp);
+    EXPECT_EQ(down.ScanLineStep(), -8);
+}
+
 TEST(TBitmap, NewImageTakesFormatAndTableFromTheModel) {
     TBitmap model;
     model.SetPixelFormat(pf8bit);
