@@ -451,7 +451,7 @@ ReadStatus GifReader::State::ReadImageBlock(TGIFFrame& frame, Cursor& in, Decode
 std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int width, int height, int bitsPerPixel,
                                                            const std::uint8_t* palette, int count,
                                                            const DecodedImage& image) {
-    // The same bitmap as a bottom-up BMP with this colour table would give, made in one
+    // The same bitmap as a BMP with this colour table would give (rows stored top-down), made in one
     // allocation from a prototype of the format and table; the decoder writes every byte.
     const TBitmap* model;
     if (bitsPerPixel == 1) {
@@ -479,12 +479,12 @@ std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int 
         if (global) globalTableChecked = last.generation;
         model = &prototype;
     }
-    target.NewImage(width, height, *model, TBitmap::TNewPixels::Uninitialised);
-    std::uint8_t* bits = target.ScanLine(height - 1);
-    const std::size_t size = static_cast<std::size_t>(target.RowStride()) * static_cast<std::size_t>(height);
+    // Top row first, as the decoder produces them.
+    target.NewImage(width, height, *model, TBitmap::TNewPixels::Uninitialised, TBitmap::TRowOrder::TopDown);
+    const std::span<std::uint8_t> bits = target.WritableBits();
     // The decoder writes it all straight away: a large one's pages come in one call, not a fault each.
-    platform::sys::PrefaultForWriting(bits, size);
-    return {bits, size};
+    platform::sys::PrefaultForWriting(bits.data(), bits.size());
+    return bits;
 }
 
 }  // namespace gif

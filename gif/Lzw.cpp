@@ -16,8 +16,8 @@ namespace gif {
 namespace {
 
 constexpr int kTableSize = 4096;
-// The decode buffer: literal strings first (byte i at offset i, so every code is copied the
-// same way), then the image in decode order, then room for a whole string past its end.
+// The decode buffer: literal strings first (byte i at offset i, read from there whatever the
+// output is), then the image in decode order, then room for a whole string past its end.
 constexpr std::size_t kImageOffset = 4096;
 constexpr std::size_t kSlack = kTableSize + 16;
 constexpr std::size_t kProgressPixels = 100000;
@@ -108,6 +108,7 @@ struct LzwDecoder::State {
     std::vector<std::uint32_t> blockSource;          // per sub-block: source offset after it
     ScratchBytes<kImageOffset + kSlack + 4096> lin;  // literals, pixels in decode order, slack
     std::size_t linLiterals = 0;                     // lin's first bytes holding 0, 1, 2, ...
+    ScratchBytes<256> rowTail;                       // the last rows, padded for the mask's wide reads
     std::vector<std::uint32_t> rowOf;                // decode row -> image row
     std::vector<std::uint32_t> wide;                 // decode positions whose index was 256 or more
 
@@ -121,6 +122,7 @@ LzwDecoder::~LzwDecoder() = default;
 void LzwDecoder::Trim(std::size_t keepBytes) {
     State& s = *state_;
     s.data.Trim(keepBytes);
+    s.rowTail.Trim(keepBytes);
     if (s.lin.size() > keepBytes) {
         s.lin.Trim(keepBytes);
         s.linLiterals = 0;  // back to the inline bytes, whose literals may be stale
@@ -133,7 +135,7 @@ void LzwDecoder::Trim(std::size_t keepBytes) {
 
 std::size_t LzwDecoder::KeptBytes() const {
     const State& s = *state_;
-    return s.data.size() + s.lin.size() +
+    return s.data.size() + s.lin.size() + s.rowTail.size() +
            sizeof(std::uint32_t) *
                (s.blockData.capacity() + s.blockSource.capacity() + s.rowOf.capacity() + s.wide.capacity());
 }
@@ -212,6 +214,10 @@ private:
     bool slow_ = false;        // the string-walking decoder is in charge until the next clear
     bool alwaysSlow_ = false;  // wide indices with a mask: copies could not tell them apart
     int pending_ = -1;         // a code FastLoop read and left to Decode
+    // Decoding straight into the caller's pixels (rows of the image, in order, without padding),
+    // else into lin and copied row by row; room_: bytes out_ can take.
+    bool direct_ = false;
+    std::size_t room_ = 0;
 
     std::uint8_t* out_ = nullptr;
     std::size_t n_ = 0, total_ = 0, lastStart_ = 0;
@@ -314,11 +320,13 @@ bool Run::Report() {
 
 // The copying decoder for data that follows the rules: state lives in locals for the whole
 // run. Stops when n reaches stopAt, at the end of the data (returns false), or at a code it
-// leaves to Decode (clear, end, or beyond the next code: pending_, already consumed).
+// leaves to Decode (clear, end, beyond the next code, or a string that would reach past room:
+// pending_, already consumed).
 bool Run::FastLoop(std::size_t stopAt) {
     const std::uint8_t* const data = data_;
-    const std::uint8_t* const base = s_.lin.data();
+    const std::uint8_t* const lits = s_.lin.data();  // literal strings: byte i at offset i
     std::uint8_t* const out = out_;
+    const std::size_t room = room_;
     std::uint16_t* const __restrict prefix = s_.prefix;
     std::uint16_t* const __restrict suffix = s_.suffix;
     std::uint64_t* const __restrict entry = s_.entry;
@@ -332,10 +340,12 @@ bool Run::FastLoop(std::size_t stopAt) {
     // The previous string's first 16 bytes (bytes past its length are of no account): a string
     // one longer is made from them in registers, as reading back bytes stored a moment ago by
     // stores of other sizes stalls the load.
-    std::uint64_t pa = Load64(base + EntryPos(prevEntry)), pb = Load64(base + EntryPos(prevEntry) + 8);
+    const std::uint8_t* const prevSrc = prev < clear ? lits + prev : out + EntryPos(prevEntry);
+    std::uint64_t pa = Load64(prevSrc), pb = Load64(prevSrc + 8);
     bool more = true;
     pending_ = -1;
-    // Strings may run past the image into the slack; n is clipped after the loop.
+    // Strings may run past the image into the slack (never past room, with 16 bytes to spare);
+    // n is clipped after the loop.
     while (n < stopAt) {
         if (bp + static_cast<std::uint64_t>(width) > totalBits) [[unlikely]] {
             more = false;
@@ -345,7 +355,7 @@ bool Run::FastLoop(std::size_t stopAt) {
         bp += static_cast<std::uint64_t>(width);
         const std::size_t start = n;
         // The entry a new code defines: the previous string, one longer, written at lastStart.
-        const std::uint64_t defined = ((prevEntry >> 32) << 32) + kLenOne + (kImageOffset + lastStart);
+        const std::uint64_t defined = ((prevEntry >> 32) << 32) + kLenOne + lastStart;
         std::uint64_t e;
         if (code < next) [[likely]] {
             if (static_cast<unsigned>(code - clear) <= 1u) [[unlikely]] {
@@ -353,7 +363,12 @@ bool Run::FastLoop(std::size_t stopAt) {
                 break;
             }
             e = entry[code];
-            const std::uint8_t* src = base + EntryPos(e);
+            if (start + EntryLen(e) + 16 > room) [[unlikely]] {
+                pending_ = code;
+                break;
+            }
+            // Literals are not in the output: they have their own strings.
+            const std::uint8_t* src = code < clear ? lits + code : out + EntryPos(e);
             pa = Load64(src);
             pb = Load64(src + 8);
             Store64(out + start, pa);
@@ -364,6 +379,10 @@ bool Run::FastLoop(std::size_t stopAt) {
             // The code being defined: the previous string and its own first index.
             e = defined;
             const std::size_t Lp = EntryLen(prevEntry);
+            if (start + Lp + 1 + 16 > room) [[unlikely]] {
+                pending_ = code;
+                break;
+            }
             const std::uint64_t first = EntryFirst(prevEntry);
             if (Lp < 8) {
                 const unsigned shift = 8 * static_cast<unsigned>(Lp);
@@ -373,7 +392,7 @@ bool Run::FastLoop(std::size_t stopAt) {
                 pb = (pb & ((std::uint64_t{1} << shift) - 1)) | first << shift;
             } else {
                 // Its first 16 bytes are the previous string's.
-                CopyString(out + start, base + EntryPos(prevEntry), Lp);
+                CopyString(out + start, out + EntryPos(prevEntry), Lp);
                 out[start + Lp] = static_cast<std::uint8_t>(first);
             }
             if (Lp < 16) {
@@ -454,7 +473,9 @@ void Run::Decode() {
                 continue;
             }
             if (code == end_) return;
-            if (!slow_) EnterSlow();  // beyond the next code: corrupt data
+            // Beyond the next code (corrupt data), or a string near the end of a direct
+            // output: the walking decoder clips it.
+            if (!slow_) EnterSlow();
             if (!SlowStep(code)) return;
         }
         if (n_ >= total_ && !(wantProgress_ && progressAt_ <= n_)) return;
@@ -522,21 +543,30 @@ void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
     const std::size_t H = static_cast<std::size_t>(img_.height);
     const std::size_t stride = LzwDecoder::PixelStride(img_.width);
     if (n_ < total_) std::memset(out_ + n_, 0, total_ - n_);
-    std::memset(out_ + total_, 0, 32);
     const bool interlaced = img_.interlaced;
-    for (std::size_t k = 0; k < H; ++k) {
-        const std::size_t r = interlaced ? s_.rowOf[k] : k;
-        std::uint8_t* dst = pixels.data() + (H - 1 - r) * stride;
-        CopyRow(dst, out_ + k * W, W);
-        for (std::size_t x = W; x < stride; ++x) dst[x] = 0;
+    if (!direct_) {
+        std::memset(out_ + total_, 0, 32);
+        for (std::size_t k = 0; k < H; ++k) {
+            const std::size_t r = interlaced ? s_.rowOf[k] : k;
+            std::uint8_t* dst = pixels.data() + r * stride;
+            CopyRow(dst, out_ + k * W, W);
+            for (std::size_t x = W; x < stride; ++x) dst[x] = 0;
+        }
     }
     if (!img_.transparent) return;
     const std::size_t mstride = LzwDecoder::MaskStride(img_.width);  // 4 bytes per 32 pixels
     const MaskKey ti = MakeMaskKey(img_.transparentIndex);
     for (std::size_t k = 0; k < H; ++k) {
         const std::size_t r = interlaced ? s_.rowOf[k] : k;
-        std::uint8_t* dst = mask.data() + (H - 1 - r) * mstride;
+        std::uint8_t* dst = mask.data() + r * mstride;
         const std::uint8_t* src = out_ + k * W;
+        if (k * W + mstride * 8 > room_) {
+            // The reads below go up to 31 bytes past the row: past the end of a direct output.
+            s_.rowTail.Reserve(mstride * 8);
+            std::memcpy(s_.rowTail.data(), src, W);
+            std::memset(s_.rowTail.data() + W, 0, mstride * 8 - W);
+            src = s_.rowTail.data();
+        }
         // Only pixels that were placed get mask bits; bytes read past them belong to the next
         // row or the slack.
         std::size_t placed = n_ > k * W ? std::min(W, n_ - k * W) : 0;
@@ -553,7 +583,7 @@ void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
     for (std::uint32_t at : s_.wide) {
         const std::size_t k = at / W, x = at % W;
         const std::size_t r = interlaced ? s_.rowOf[k] : k;
-        mask[(H - 1 - r) * mstride + x / 8] &= static_cast<std::uint8_t>(~(0x80u >> (x % 8)));
+        mask[r * mstride + x / 8] &= static_cast<std::uint8_t>(~(0x80u >> (x % 8)));
     }
 }
 
@@ -562,11 +592,19 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
     const std::size_t H = static_cast<std::size_t>(img_.height);
     total_ = W * H;
     LzwResult result;
-    if (s_.lin.size() < kImageOffset + total_ + kSlack) {
-        s_.linLiterals = 0;
-        s_.lin.Reserve(kImageOffset + total_ + kSlack, true);
+    // Rows without padding, in decode order, are the image as the decoder writes it.
+    direct_ = !img_.interlaced && W % 4 == 0;
+    if (direct_) {
+        out_ = pixels.data();
+        room_ = pixels.size();
+    } else {
+        if (s_.lin.size() < kImageOffset + total_ + kSlack) {
+            s_.linLiterals = 0;
+            s_.lin.Reserve(kImageOffset + total_ + kSlack, true);
+        }
+        out_ = s_.lin.data() + kImageOffset;
+        room_ = total_ + kSlack;
     }
-    out_ = s_.lin.data() + kImageOffset;
     s_.wide.clear();
     if (img_.interlaced || progress_) {
         s_.rowOf.resize(H);

@@ -32,10 +32,11 @@ struct LzwResult {
 // Decodes the image data of one GIF image: the minimum-code-size byte and the chain of data
 // sub-blocks after it, up to and including the zero-length terminator.
 //
-// pixels receives height rows of PixelStride(width) bytes, bottom-up (image row 0 is the last
-// stored row), padding 0; mask (for a transparent image only, else empty) height rows of
-// MaskStride(width) bytes, bottom-up, most significant bit first, 1 where the pixel's index is
-// the transparent index. Both spans must be exactly that size. Every byte of both is written.
+// pixels receives height rows of PixelStride(width) bytes, top row first, padding 0; mask (for
+// a transparent image only, else empty) height rows of MaskStride(width) bytes, top row first,
+// most significant bit first, 1 where the pixel's index is the transparent index. Both spans
+// must be exactly that size. Every byte of both is written. A frame that is not interlaced and
+// whose width is a multiple of 4 is decoded straight into pixels.
 //
 // Never throws for bad data: every defect ends decoding early or is absorbed, and pixels never
 // reached keep index 0 and no mask bit. Progress is reported only for images of more than

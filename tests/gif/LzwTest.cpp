@@ -44,10 +44,10 @@ Decoded Decode(std::span<const std::uint8_t> src, const LzwImage& img, bool prog
     return Decode(dec, src, img, progress);
 }
 
-// Image row r (top first) of a decoded bottom-up buffer.
+// Image row r (top first) of a decoded buffer, without its padding.
 Bytes Row(const Bytes& pixels, const LzwImage& img, int r) {
     const std::size_t stride = LzwDecoder::PixelStride(img.width);
-    const auto* p = pixels.data() + static_cast<std::size_t>(img.height - 1 - r) * stride;
+    const auto* p = pixels.data() + static_cast<std::size_t>(r) * stride;
     return Bytes(p, p + img.width);
 }
 
@@ -108,17 +108,17 @@ TEST(LzwDecoder, RoundTripsEncodedImages) {
     }
 }
 
-TEST(LzwDecoder, RowsAreBottomUpPaddedToFourWithMsbFirstMask) {
+TEST(LzwDecoder, RowsAreTopDownPaddedToFourWithMsbFirstMask) {
     // 3 x 2, minimum code size 2: literal codes only, clear first, end last.
     // Entries 6 and 7 are defined by the third and fourth codes: 4-bit codes from the fourth on.
     const Bytes src = Codes(2, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 4}, {1, 4}, {2, 4}, {5, 4}});
     const LzwImage img{3, 2, false, true, 2};
     const Decoded d = Decode(src, img);
-    const Bytes wantPixels = {0, 1, 2, 0,   // image row 1, stored first
-                              1, 2, 3, 0};  // image row 0
+    const Bytes wantPixels = {1, 2, 3, 0,   // image row 0
+                              0, 1, 2, 0};  // image row 1
     EXPECT_EQ(d.pixels, wantPixels);
-    const Bytes wantMask = {0x20, 0, 0, 0,   // pixel 2 of row 1 is index 2
-                            0x40, 0, 0, 0};  // pixel 1 of row 0
+    const Bytes wantMask = {0x40, 0, 0, 0,   // pixel 1 of row 0 is index 2
+                            0x20, 0, 0, 0};  // pixel 2 of row 1
     EXPECT_EQ(d.mask, wantMask);
 }
 
@@ -283,26 +283,32 @@ TEST(LzwDecoder, ProgressRowsFollowWidthAndSizeLimits) {
 }
 
 TEST(LzwDecoder, ProgressHookStopsDecodingWhereItAsks) {
-    // 401 x 250 reports after rows 0, 32, 64, ...: stopped at the second report, the rows after
-    // it stay index 0 without mask bits, yet every byte of both outputs is written.
-    const Bytes px(401 * 250, 3);
-    const Bytes src = ImageData(2, LzwEncode(px, 2));
-    const LzwImage img{401, 250, false, true, 3};
-    Bytes pixels(LzwDecoder::PixelStride(img.width) * 250, 0xEE), mask(LzwDecoder::MaskStride(img.width) * 250, 0xEE);
-    Recorder rec;
-    rec.stopAt = 2;
-    LzwDecoder dec;
-    const gif::LzwResult result = dec.Decode(src, img, pixels, mask, &rec);
-    EXPECT_TRUE(result.stopped);
-    EXPECT_EQ(rec.at.size(), 2u);
-    EXPECT_EQ(Row(pixels, img, 32), Bytes(401, 3));
-    EXPECT_EQ(Row(pixels, img, 249), Bytes(401, 0));
-    EXPECT_EQ(mask.front(), 0);  // the bottom row: after the stop
-    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xEE) + std::count(mask.begin(), mask.end(), 0xEE), 0);
-    // The decoder is as good as new for the next image.
-    const Decoded again = Decode(dec, src, img);
-    EXPECT_FALSE(again.result.stopped);
-    EXPECT_EQ(TopDown(again.pixels, img), px);
+    // 401 x 252 (copied into rows) and 400 x 252 (decoded straight into them) report after rows
+    // 0, 32, 64, ...: stopped at the second report, the rows after it stay index 0 without mask
+    // bits, yet every byte of both outputs is written.
+    for (const int w : {401, 400}) {
+        SCOPED_TRACE(w);
+        const Bytes px(static_cast<std::size_t>(w) * 252, 3);
+        const Bytes src = ImageData(2, LzwEncode(px, 2));
+        const LzwImage img{w, 252, false, true, 3};
+        Bytes pixels(LzwDecoder::PixelStride(img.width) * 252, 0xEE),
+            mask(LzwDecoder::MaskStride(img.width) * 252, 0xEE);
+        Recorder rec;
+        rec.stopAt = 2;
+        LzwDecoder dec;
+        const gif::LzwResult result = dec.Decode(src, img, pixels, mask, &rec);
+        EXPECT_TRUE(result.stopped);
+        EXPECT_EQ(rec.at.size(), 2u);
+        EXPECT_EQ(Row(pixels, img, 32), Bytes(static_cast<std::size_t>(w), 3));
+        EXPECT_EQ(Row(pixels, img, 251), Bytes(static_cast<std::size_t>(w), 0));
+        EXPECT_EQ(mask.front(), 0xFF);  // the top row: before the stop
+        EXPECT_EQ(mask.back(), 0);      // the bottom row: after it
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xEE) + std::count(mask.begin(), mask.end(), 0xEE), 0);
+        // The decoder is as good as new for the next image.
+        const Decoded again = Decode(dec, src, img);
+        EXPECT_FALSE(again.result.stopped);
+        EXPECT_EQ(TopDown(again.pixels, img), px);
+    }
 }
 
 TEST(LzwDecoder, MaskComparesTheWholeIndex) {
@@ -436,6 +442,31 @@ TEST(LzwDecoder, MatchesThePlainDecoderOnValidData) {
         const Decoded d = Decode(dec, src, img);
         ASSERT_EQ(TopDown(d.pixels, img), px) << iter;
         ExpectSameAsReference(src, img, dec, "valid " + std::to_string(iter));
+    }
+}
+
+// Decoded straight into the caller's rows (width a multiple of 4, not interlaced), long strings
+// near the end, and data going on past the image, stay inside the rows and are cut where the
+// image ends.
+TEST(LzwDecoder, LongStringsAtTheEndOfTheRowsAreCut) {
+    struct Case {
+        int w, h;
+        std::size_t extra;  // pixels encoded past the image
+    };
+    const Case cases[] = {{4, 1, 0},    {4, 1, 50},    {8, 3, 0},       {12, 5, 7},      {32, 2, 100},  {64, 64, 0},
+                          {64, 64, 90}, {256, 300, 0}, {256, 300, 700}, {1024, 8, 5000}, {400, 252, 0}, {36, 40, 3}};
+    LzwDecoder dec;
+    for (const Case& c : cases) {
+        for (const std::uint8_t ti : {1, 0}) {
+            const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + "+" + std::to_string(c.extra);
+            const Bytes px(static_cast<std::size_t>(c.w * c.h) + c.extra, 1);
+            const Bytes src = ImageData(2, LzwEncode(px, 2));
+            const LzwImage img{c.w, c.h, false, true, ti};
+            const Decoded d = Decode(dec, src, img);
+            EXPECT_EQ(TopDown(d.pixels, img), Bytes(static_cast<std::size_t>(c.w * c.h), 1)) << what;
+            ExpectSameAsReference(src, img, dec, what);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 

@@ -188,7 +188,7 @@ LzwReferenceResult ReferenceDecode(std::span<const std::uint8_t> source, const g
     int pass = 0;
     int index = code;
     while (index >= 0) {
-        const std::size_t at = (H - 1 - row);
+        const std::size_t at = row;
         out.pixels[at * stride + x] = static_cast<std::uint8_t>(index);
         if (img.transparent && index == img.transparentIndex)
             out.mask[at * mstride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));

@@ -12,8 +12,8 @@ namespace testsupport {
 // 257-byte code buffer refilled from sub-blocks, prefix/suffix tables and an index stack,
 // one index at a time. The optimised decoder must produce exactly what this produces.
 struct LzwReferenceResult {
-    std::vector<std::uint8_t> pixels;  // bottom-up rows, padded to 4
-    std::vector<std::uint8_t> mask;    // bottom-up, MSB first (transparent images only)
+    std::vector<std::uint8_t> pixels;  // top row first, rows padded to 4
+    std::vector<std::uint8_t> mask;    // top row first, MSB first (transparent images only)
     std::size_t consumed = 0;
     std::vector<std::size_t> progress;  // source positions at each progress report
 };
