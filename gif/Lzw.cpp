@@ -103,7 +103,6 @@ struct LzwDecoder::State {
     int dirtyHigh = kTableSize;
     int literalsValid = 0;  // entries below this hold their literal values in all four tables
 
-    ScratchBytes<4096> data;                         // sub-block bytes joined, plus 8 zero bytes
     std::vector<std::uint32_t> blockData;            // per sub-block: data bytes up to its end
     std::vector<std::uint32_t> blockSource;          // per sub-block: source offset after it
     ScratchBytes<kImageOffset + kSlack + 4096> lin;  // literals, pixels in decode order, slack
@@ -121,7 +120,6 @@ LzwDecoder::~LzwDecoder() = default;
 
 void LzwDecoder::Trim(std::size_t keepBytes) {
     State& s = *state_;
-    s.data.Trim(keepBytes);
     s.rowTail.Trim(keepBytes);
     if (s.lin.size() > keepBytes) {
         s.lin.Trim(keepBytes);
@@ -135,7 +133,7 @@ void LzwDecoder::Trim(std::size_t keepBytes) {
 
 std::size_t LzwDecoder::KeptBytes() const {
     const State& s = *state_;
-    return s.data.size() + s.lin.size() + s.rowTail.size() +
+    return s.lin.size() + s.rowTail.size() +
            sizeof(std::uint32_t) *
                (s.blockData.capacity() + s.blockSource.capacity() + s.rowOf.capacity() + s.wide.capacity());
 }
@@ -159,10 +157,12 @@ public:
     LzwResult Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask);
 
 private:
-    void Gather(std::span<const std::uint8_t> source, std::size_t pos);
+    void ScanChain(std::span<const std::uint8_t> source, std::size_t pos);
+    void RefillSlow();
     void InitTable();
     void Decode();
     bool SlowStep(int code);
+    void ClippedStep(int code);
     bool FastLoop(std::size_t stopAt);
     void Put(std::uint32_t index) {
         if (n_ >= total_) return;
@@ -175,11 +175,28 @@ private:
         lastStart_ = n_;
         Put(static_cast<std::uint32_t>(code));
     }
+    // Tops the bit buffer up to at least 56 bits, or to what the data has left.
+    void Refill() {
+        if (blockEnd_ - p_ >= 8) [[likely]] {
+            bits_ |= Load64(src_ + p_) << nbits_;
+            const unsigned take = (63 - nbits_) >> 3;
+            p_ += take;
+            loaded_ += take;
+            nbits_ |= 56;
+            return;
+        }
+        RefillSlow();
+    }
     int ReadCode() {
-        if (bp_ + static_cast<std::uint64_t>(width_) > totalBits_) return -1;
-        const std::uint64_t v = Load64(data_ + (bp_ >> 3)) >> (bp_ & 7);
-        bp_ += static_cast<std::uint64_t>(width_);
-        return static_cast<int>(v & ((1u << width_) - 1));
+        const unsigned width = static_cast<unsigned>(width_);
+        if (nbits_ < width) {
+            Refill();
+            if (nbits_ < width) return -1;  // an incomplete code ends the data
+        }
+        const int code = static_cast<int>(bits_ & ((1u << width) - 1));
+        bits_ >>= width;
+        nbits_ -= width;
+        return code;
     }
     void ResetTable() {
         width_ = minSize_ + 1;
@@ -205,8 +222,15 @@ private:
     LzwProgress* progress_;
 
     std::size_t consumed_ = 0;
-    const std::uint8_t* data_ = nullptr;
-    std::uint64_t bp_ = 0, totalBits_ = 0;
+    // The data is read where it lies, sub-block by sub-block, through a bit buffer: bits_ holds
+    // nbits_ bits not yet read (first bit lowest); p_ is the next byte to load, blockEnd_ the
+    // end of its sub-block's data; loaded_ counts the data bytes loaded.
+    const std::uint8_t* src_ = nullptr;
+    std::size_t srcSize_ = 0, p_ = 0, blockEnd_ = 0;
+    std::uint64_t bits_ = 0, loaded_ = 0;
+    unsigned nbits_ = 0;
+    bool chainEnded_ = false;      // the terminator, or the end of the source, has been reached
+    std::uint64_t totalBits_ = 0;  // data bits in the chain (ScanChain)
 
     int minSize_ = 0, clear_ = 0, end_ = 0, next_ = 0, limit_ = 0, width_ = 0;
     int prev_ = 0;
@@ -229,12 +253,10 @@ private:
     unsigned rowMask_ = 0;
 };
 
-void Run::Gather(std::span<const std::uint8_t> source, std::size_t pos) {
-    // Sub-blocks are joined so codes read across their boundaries with wide loads; a sub-block
-    // cut short by the end of the source adds only the bytes that are there.
-    const std::size_t room = source.size() - pos;
-    s_.data.Reserve(room + 8);
-    std::uint8_t* d = s_.data.data();
+void Run::ScanChain(std::span<const std::uint8_t> source, std::size_t pos) {
+    // Only the lengths are read here: where the chain ends, and (for progress) where each
+    // sub-block's data lies. A sub-block cut short by the end of the source counts only the
+    // bytes that are there.
     std::size_t len = 0;
     s_.blockData.clear();
     s_.blockSource.clear();
@@ -242,7 +264,6 @@ void Run::Gather(std::span<const std::uint8_t> source, std::size_t pos) {
         const std::size_t n = source[pos++];
         if (n == 0) break;
         const std::size_t take = std::min(n, source.size() - pos);
-        std::memcpy(d + len, source.data() + pos, take);
         len += take;
         pos += take;
         if (wantProgress_) {
@@ -250,10 +271,26 @@ void Run::Gather(std::span<const std::uint8_t> source, std::size_t pos) {
             s_.blockSource.push_back(static_cast<std::uint32_t>(pos));
         }
     }
-    std::memset(d + len, 0, 8);
     consumed_ = pos;
-    data_ = d;
     totalBits_ = std::uint64_t{len} * 8;
+}
+
+void Run::RefillSlow() {
+    // Byte by byte across the end of a sub-block (or near it).
+    while (nbits_ <= 56) {
+        if (p_ == blockEnd_) {
+            if (chainEnded_ || p_ >= srcSize_ || src_[p_] == 0) {
+                chainEnded_ = true;
+                return;
+            }
+            const std::size_t n = src_[p_++];
+            blockEnd_ = std::min(srcSize_, p_ + n);
+            continue;
+        }
+        bits_ |= std::uint64_t{src_[p_++]} << nbits_;
+        nbits_ += 8;
+        ++loaded_;
+    }
 }
 
 void Run::InitTable() {
@@ -306,12 +343,40 @@ bool Run::SlowStep(int code) {
     return true;
 }
 
+// What FastLoop does for one code, byte by byte and cut at the end of the image: for strings
+// whose wide copies would pass the end of the output.
+void Run::ClippedStep(int code) {
+    std::uint64_t* const entry = s_.entry;
+    const std::uint64_t prevEntry = entry[prev_];
+    const std::uint64_t defined = ((prevEntry >> 32) << 32) + kLenOne + lastStart_;
+    const std::uint64_t e = code == next_ ? defined : entry[code];
+    const std::size_t start = n_, len = EntryLen(e);
+    const std::size_t end = std::min(start + len, total_);
+    if (code < clear_) {
+        if (start < end) out_[start] = static_cast<std::uint8_t>(code);
+    } else {
+        // A new code's string is the previous one, which ends where this one starts, so a
+        // forward copy also brings its last byte (the first of both).
+        const std::uint8_t* src = out_ + EntryPos(e);
+        for (std::size_t i = start; i < end; ++i) out_[i] = src[i - start];
+    }
+    if (next_ < kTableSize) {
+        entry[next_] = defined;
+        Define(prev_, EntryFirst(e));
+    }
+    prev_ = code;
+    firstIndex_ = EntryFirst(e);
+    lastStart_ = start;
+    n_ = end;
+}
+
 bool Run::Report() {
     // The position the reading has reached: the sub-block holding the first bit after the code
     // just read (the whole chain once the data is used up).
     std::size_t at = consumed_;
-    const std::uint64_t byte = bp_ >> 3;
-    if (bp_ < totalBits_) {
+    const std::uint64_t bp = loaded_ * 8 - nbits_;  // bits read
+    const std::uint64_t byte = bp >> 3;
+    if (bp < totalBits_) {
         auto it = std::upper_bound(s_.blockData.begin(), s_.blockData.end(), static_cast<std::uint32_t>(byte));
         if (it != s_.blockData.end()) at = s_.blockSource[static_cast<std::size_t>(it - s_.blockData.begin())];
     }
@@ -323,16 +388,18 @@ bool Run::Report() {
 // leaves to Decode (clear, end, beyond the next code, or a string that would reach past room:
 // pending_, already consumed).
 bool Run::FastLoop(std::size_t stopAt) {
-    const std::uint8_t* const data = data_;
     const std::uint8_t* const lits = s_.lin.data();  // literal strings: byte i at offset i
     std::uint8_t* const out = out_;
     const std::size_t room = room_;
     std::uint16_t* const __restrict prefix = s_.prefix;
     std::uint16_t* const __restrict suffix = s_.suffix;
     std::uint64_t* const __restrict entry = s_.entry;
-    const std::uint64_t totalBits = totalBits_;
     const int clear = clear_;
-    std::uint64_t bp = bp_;
+    const std::uint8_t* const source = src_;
+    std::uint64_t bits = bits_;
+    unsigned nbits = nbits_;
+    std::size_t p = p_, blockEnd = blockEnd_;
+    std::uint64_t loaded = loaded_;
     int width = width_, next = next_, limit = limit_, prev = prev_;
     std::uint32_t codeMask = (1u << width) - 1;
     std::size_t n = n_, lastStart = lastStart_;
@@ -340,19 +407,46 @@ bool Run::FastLoop(std::size_t stopAt) {
     // The previous string's first 16 bytes (bytes past its length are of no account): a string
     // one longer is made from them in registers, as reading back bytes stored a moment ago by
     // stores of other sizes stalls the load.
-    const std::uint8_t* const prevSrc = prev < clear ? lits + prev : out + EntryPos(prevEntry);
+    const std::uint8_t* prevSrc = prev < clear ? lits + prev : out + EntryPos(prevEntry);
+    std::uint8_t prevCopy[16] = {};
+    if (prev >= clear && EntryPos(prevEntry) + 16 > room) {
+        // Its 16 bytes would reach past a direct output's end (after a cut string).
+        std::memcpy(prevCopy, prevSrc, std::min<std::size_t>({EntryLen(prevEntry), 16, room - EntryPos(prevEntry)}));
+        prevSrc = prevCopy;
+    }
     std::uint64_t pa = Load64(prevSrc), pb = Load64(prevSrc + 8);
     bool more = true;
     pending_ = -1;
     // Strings may run past the image into the slack (never past room, with 16 bytes to spare);
     // n is clipped after the loop.
     while (n < stopAt) {
-        if (bp + static_cast<std::uint64_t>(width) > totalBits) [[unlikely]] {
-            more = false;
-            break;
+        if (nbits < static_cast<unsigned>(width)) [[unlikely]] {
+            if (blockEnd - p >= 8) [[likely]] {
+                bits |= Load64(source + p) << nbits;
+                const unsigned take = (63 - nbits) >> 3;
+                p += take;
+                loaded += take;
+                nbits |= 56;
+            } else {
+                bits_ = bits;
+                nbits_ = nbits;
+                p_ = p;
+                loaded_ = loaded;
+                RefillSlow();
+                bits = bits_;
+                nbits = nbits_;
+                p = p_;
+                blockEnd = blockEnd_;
+                loaded = loaded_;
+                if (nbits < static_cast<unsigned>(width)) {
+                    more = false;
+                    break;
+                }
+            }
         }
-        const int code = static_cast<int>((Load64(data + (bp >> 3)) >> (bp & 7)) & codeMask);
-        bp += static_cast<std::uint64_t>(width);
+        const int code = static_cast<int>(bits & codeMask);
+        bits >>= width;
+        nbits -= static_cast<unsigned>(width);
         const std::size_t start = n;
         // The entry a new code defines: the previous string, one longer, written at lastStart.
         const std::uint64_t defined = ((prevEntry >> 32) << 32) + kLenOne + lastStart;
@@ -419,7 +513,10 @@ bool Run::FastLoop(std::size_t stopAt) {
         prevEntry = e;
         lastStart = start;
     }
-    bp_ = bp;
+    bits_ = bits;
+    nbits_ = nbits;
+    p_ = p;
+    loaded_ = loaded;
     width_ = width;
     next_ = next;
     limit_ = limit;
@@ -473,8 +570,12 @@ void Run::Decode() {
                 continue;
             }
             if (code == end_) return;
-            // Beyond the next code (corrupt data), or a string near the end of a direct
-            // output: the walking decoder clips it.
+            // A string near the end of a direct output is cut there; beyond the next code
+            // (corrupt data), the walking decoder takes over.
+            if (!slow_ && code <= next_) {
+                ClippedStep(code);
+                continue;
+            }
             if (!slow_) EnterSlow();
             if (!SlowStep(code)) return;
         }
@@ -638,8 +739,11 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
     const std::size_t literals = std::min(kImageOffset, (std::size_t{1} << minSize_) + 16);
     for (std::size_t i = s_.linLiterals; i < literals; ++i) s_.lin.data()[i] = static_cast<std::uint8_t>(i);
     s_.linLiterals = std::max(s_.linLiterals, literals);
-    Gather(source, 1);
+    ScanChain(source, 1);
     result.consumed = consumed_;
+    src_ = source.data();
+    srcSize_ = source.size();
+    p_ = blockEnd_ = 1;  // the first length byte comes first
     InitTable();
     // With indices of 256 and above and a mask, only the walking decoder keeps whole indices.
     alwaysSlow_ = minSize_ > 8 && img_.transparent;
