@@ -1,8 +1,10 @@
-// Start-up of the player against a bare Qt 6 window of the same size (bench/peers/BareWindow):
-// time from starting the process to its first presented frame, and the peak resident memory up
-// to that frame (bench/probe/FirstFrameReport.h); the peak over the whole run, to the exit that
-// follows the frame, is shown beside it. Both programs run alternately from one process, under
-// the same Qt platform (QT_QPA_PLATFORM, offscreen when neither it nor DISPLAY is set).
+// Start-up of the player against a bare Qt 6 window of the same size (bench/peers/BareWindow,
+// given the size the player's window takes on this screen, as a window scaled up for a large
+// screen costs any program more to show): time from starting the process to its first
+// presented frame, and the peak resident memory up to that frame
+// (bench/probe/FirstFrameReport.h); the peak over the whole run, to the exit that follows the
+// frame, is shown beside it. Both programs run alternately from one process, under the same Qt
+// platform (QT_QPA_PLATFORM, offscreen when neither it nor DISPLAY is set).
 // Targets: time <= 1.2 x, memory to the first frame <= 1.25 x the peer.
 #include <benchmark/benchmark.h>
 
@@ -30,11 +32,15 @@ struct Sample {
     double seconds = 0;
     long firstFramePeakKb = 0;
     long exitPeakKb = 0;
+    int width = 0, height = 0;  // the window's client area, device pixels
     bool ok = false;
 };
 
-// Starts program, waits for its first-frame report and its exit.
-Sample RunOnce(const std::string& program) {
+// Starts program (with args), waits for its first-frame report and its exit.
+Sample RunOnce(const std::string& program, const std::vector<std::string>& args = {}) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) return {};
     const std::int64_t start = NowNs();
@@ -46,7 +52,7 @@ Sample RunOnce(const std::string& program) {
         if (null >= 0) dup2(null, 2);
         close(fds[0]);
         close(fds[1]);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -59,9 +65,12 @@ Sample RunOnce(const std::string& program) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     Sample s;
-    const std::size_t at = out.find("first-frame-ns "), peakAt = out.find("first-frame-peak-kib ");
-    if (at == std::string::npos || peakAt == std::string::npos || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const std::size_t at = out.find("first-frame-ns "), peakAt = out.find("first-frame-peak-kib "),
+                      sizeAt = out.find("first-frame-size ");
+    if (at == std::string::npos || peakAt == std::string::npos || sizeAt == std::string::npos || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
         return s;
+    if (std::sscanf(out.c_str() + sizeAt + 17, "%d %d", &s.width, &s.height) != 2) return s;
     s.seconds = static_cast<double>(std::atoll(out.c_str() + at + 15) - start) / 1e9;
     s.firstFramePeakKb = std::atol(out.c_str() + peakAt + 21);
     s.exitPeakKb = usage.ru_maxrss;
@@ -70,13 +79,21 @@ Sample RunOnce(const std::string& program) {
 }
 
 std::vector<Sample> g_player, g_peer;
+std::vector<std::string> g_size;  // the player's window: width, height
 
 // Each iteration starts the peer and then the player, so that both see the same machine load;
 // the iteration's time is the player's.
 void BM_StartupPlayerAndBareQtWindow(benchmark::State& state) {
     const std::string player = ORV_PLAYER_PROBE;
+    // The size of the player's window on this screen, from one start before the timed ones.
+    const Sample first = RunOnce(player);
+    if (!first.ok) {
+        state.SkipWithError("the player showed no first frame");
+        return;
+    }
+    g_size = {std::to_string(first.width), std::to_string(first.height)};
     for (auto _ : state) {
-        const Sample peer = RunOnce(ORV_BARE_WINDOW);
+        const Sample peer = RunOnce(ORV_BARE_WINDOW, g_size);
         const Sample mine = RunOnce(player);
         if (!peer.ok || !mine.ok) {
             state.SkipWithError("a program showed no first frame");
@@ -114,6 +131,7 @@ int main(int argc, char** argv) {
     }
     if (pt.empty() || qt.empty()) return 1;
     const double timeRatio = Median(pt) / Median(qt), memRatio = Median(pm) / Median(qm);
+    std::printf("window: %s x %s device pixels, both programs\n", g_size[0].c_str(), g_size[1].c_str());
     std::printf("median first frame: player %.1f ms, bare Qt window %.1f ms, ratio %.2f (target <= 1.20)\n",
                 Median(pt) * 1e3, Median(qt) * 1e3, timeRatio);
     std::printf(

@@ -1,9 +1,13 @@
-// The peer of the start-up benchmark: the least a Qt 6 program does to show a fixed 600 x 420
-// black window. Reports its first painted frame as the player's probe does
-// (bench/probe/FirstFrameReport.h), then quits.
+// The peer of the start-up benchmark: the least a Qt 6 program does to show a fixed-size black
+// window, 600 x 420 device pixels or the width and height given as arguments (the size the
+// player's window took on this screen). Reports its first painted frame as the player's probe
+// does (bench/probe/FirstFrameReport.h), then quits.
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "bench/probe/FirstFrameReport.h"
 
@@ -15,7 +19,8 @@ protected:
         QPainter(this).fillRect(rect(), Qt::black);
         if (reported_) return;
         reported_ = true;
-        ReportFirstFrame();
+        const double dpr = devicePixelRatioF();
+        ReportFirstFrame(qRound(width() * dpr), qRound(height() * dpr));
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
 
@@ -29,7 +34,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Window w;
     w.setWindowTitle("ORVANTIS");
-    w.setFixedSize(600, 420);
+    int width = 600, height = 420;
+    if (argc == 3) {
+        width = std::max(1, std::atoi(argv[1]));
+        height = std::max(1, std::atoi(argv[2]));
+    }
+    // Device pixels, as the player sizes its window.
+    const double dpr = w.devicePixelRatioF();
+    w.setFixedSize(qRound(width / dpr), qRound(height / dpr));
     w.show();
     return QApplication::exec();
 }

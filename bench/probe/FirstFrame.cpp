@@ -19,9 +19,11 @@ public:
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || !widget->isWindow()) return false;
         armed_ = false;
+        const double dpr = widget->devicePixelRatioF();
+        const int w = qRound(widget->width() * dpr), h = qRound(widget->height() * dpr);
         // Runs once the loop is back: after this paint and its flush to the window system.
-        QTimer::singleShot(0, qApp, [] {
-            ReportFirstFrame();
+        QTimer::singleShot(0, qApp, [w, h] {
+            ReportFirstFrame(w, h);
             platform::CurrentBackend().PostQuit();
         });
         return false;
