@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/core/System.h"
@@ -115,8 +116,18 @@ struct LzwDecoder::State {
     State() {}  // NOLINT: user-provided, so make_unique leaves the tables uninitialised
 };
 
-LzwDecoder::LzwDecoder() : state_(std::make_unique<State>()) {}
+static_assert(sizeof(LzwDecoder::State) <= LzwDecoder::kStateBytes && alignof(LzwDecoder::State) <= 16);
+
+LzwDecoder::LzwDecoder() : state_(new State, Release{true}) {}
+LzwDecoder::LzwDecoder(Storage& storage) : state_(new (storage.bytes) State, Release{false}) {}
 LzwDecoder::~LzwDecoder() = default;
+
+void LzwDecoder::Release::operator()(State* state) const {
+    if (owned)
+        delete state;
+    else
+        state->~State();
+}
 
 void LzwDecoder::Trim(std::size_t keepBytes) {
     State& s = *state_;

@@ -44,7 +44,16 @@ struct LzwResult {
 // One decoder can be reused for any number of images; its buffers are kept between calls.
 class LzwDecoder {
 public:
+    // Room for a decoder's tables and the buffers it keeps between images.
+    static constexpr std::size_t kStateBytes = std::size_t{80} << 10;
+    struct alignas(16) Storage {
+        unsigned char bytes[kStateBytes];
+    };
+
     LzwDecoder();
+    // Keeps its tables in storage, which must outlive it: an owner that is allocated anyway
+    // carries them in its own block (a reader made for one small file then allocates once).
+    explicit LzwDecoder(Storage& storage);
     ~LzwDecoder();
     LzwDecoder(const LzwDecoder&) = delete;
     LzwDecoder& operator=(const LzwDecoder&) = delete;
@@ -68,7 +77,11 @@ public:
     struct State;  // tables and reused buffers, in the .cpp
 
 private:
-    std::unique_ptr<State> state_;
+    struct Release {
+        bool owned = true;  // false: in a Storage, only destroyed
+        void operator()(State* state) const;
+    };
+    std::unique_ptr<State, Release> state_;
 };
 
 }  // namespace gif
