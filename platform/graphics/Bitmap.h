@@ -51,9 +51,9 @@ inline constexpr int kMaxBitmapDimension = 65535;
 inline constexpr std::size_t kMaxMissingPixelBytes = std::size_t{1} << 20;
 
 // A device-independent bitmap: 1, 4, 8, 16, 24 or 32 bits per pixel, optional colour table,
-// rows stored bottom-up and padded to 4 bytes, as in a BMP file. Assigning one bitmap to
-// another shares the pixel storage until either side changes it. Device contexts draw on it as
-// a PixelTarget.
+// rows padded to 4 bytes and stored bottom-up as in a BMP file (top-down when NewImage was
+// asked for it). Assigning one bitmap to another shares the pixel storage until either side
+// changes it. Device contexts draw on it as a PixelTarget.
 class TBitmap : public TGraphic, public PixelTarget {
 public:
     TBitmap();
