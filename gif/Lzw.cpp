@@ -1,6 +1,7 @@
 #include "gif/Lzw.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -21,6 +22,12 @@ constexpr int kTableSize = 4096;
 // output is), then the image in decode order, then room for a whole string past its end.
 constexpr std::size_t kImageOffset = 4096;
 constexpr std::size_t kSlack = kTableSize + 16;
+// Byte i is i (mod 256): the literal strings, copied into a decoder's buffer as a code size needs them.
+constexpr auto kLiteralBytes = [] {
+    std::array<std::uint8_t, kImageOffset> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    return bytes;
+}();
 constexpr std::size_t kProgressPixels = 100000;
 
 inline std::uint64_t Load64(const std::uint8_t* p) {
@@ -748,7 +755,8 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
     progressAt_ = W;  // decode row 0 is image row 0 in every layout
     // The literal strings this code size has, and the 16 bytes read after the last of them.
     const std::size_t literals = std::min(kImageOffset, (std::size_t{1} << minSize_) + 16);
-    for (std::size_t i = s_.linLiterals; i < literals; ++i) s_.lin.data()[i] = static_cast<std::uint8_t>(i);
+    if (s_.linLiterals < literals)
+        std::memcpy(s_.lin.data() + s_.linLiterals, kLiteralBytes.data() + s_.linLiterals, literals - s_.linLiterals);
     s_.linLiterals = std::max(s_.linLiterals, literals);
     ScanChain(source, 1);
     result.consumed = consumed_;
