@@ -1,7 +1,11 @@
 # Project-wide warning set; warnings are errors unless ORV_WERROR is off.
 function(orv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
-                         -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
+                         -Wimplicit-fallthrough)
+  # Clang (the fuzz build) has no form of -Wshadow limited to locals.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wshadow=local)
+  endif()
   if(ORV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
