@@ -20,7 +20,7 @@ void SetThreadScheduling(long tid, bool idle, int nice);
 
 // Makes the whole pages inside [p, p + size) present and writable in one call, where the system
 // can, so that writing a large new block does not take a page fault per page; best effort, and
-// nothing for blocks under a few pages.
+// nothing for blocks under 64 KiB.
 void PrefaultForWriting(void* p, std::size_t size);
 
 // True when something has that name, even a link that leads nowhere.
