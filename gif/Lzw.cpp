@@ -60,6 +60,19 @@ inline void CopyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t l
     }
 }
 
+// Tops a bit buffer (nbits bits, fewer than 64, first bit lowest) up to 56 or more bits with
+// one wide load, while 8 bytes of the current sub-block remain from p; false when fewer do.
+inline bool WideRefill(const std::uint8_t* src, std::size_t& p, std::size_t blockEnd, std::uint64_t& bits,
+                       unsigned& nbits, std::uint64_t& loaded) {
+    if (blockEnd - p < 8) return false;
+    bits |= Load64(src + p) << nbits;
+    const unsigned take = (63 - nbits) >> 3;
+    p += take;
+    loaded += take;
+    nbits |= 56;
+    return true;
+}
+
 // A byte buffer that grows without zero-filling (every byte used is written first) and is
 // given back when it grew past what a decoder keeps between images. The first Inline bytes
 // live in the decoder itself: a small image allocates nothing.
@@ -195,14 +208,8 @@ private:
     }
     // Tops the bit buffer up to at least 56 bits, or to what the data has left.
     void Refill() {
-        if (blockEnd_ - p_ >= 8) [[likely]] {
-            bits_ |= Load64(src_ + p_) << nbits_;
-            const unsigned take = (63 - nbits_) >> 3;
-            p_ += take;
-            loaded_ += take;
-            nbits_ |= 56;
+        if (WideRefill(src_, p_, blockEnd_, bits_, nbits_, loaded_)) [[likely]]
             return;
-        }
         RefillSlow();
     }
     int ReadCode() {
@@ -439,13 +446,7 @@ bool Run::FastLoop(std::size_t stopAt) {
     // n is clipped after the loop.
     while (n < stopAt) {
         if (nbits < static_cast<unsigned>(width)) [[unlikely]] {
-            if (blockEnd - p >= 8) [[likely]] {
-                bits |= Load64(source + p) << nbits;
-                const unsigned take = (63 - nbits) >> 3;
-                p += take;
-                loaded += take;
-                nbits |= 56;
-            } else {
+            if (!WideRefill(source, p, blockEnd, bits, nbits, loaded)) [[unlikely]] {
                 bits_ = bits;
                 nbits_ = nbits;
                 p_ = p;
