@@ -18,13 +18,12 @@ namespace gif {
 namespace {
 
 constexpr int kTableSize = 4096;
-// The decode buffer: literal strings first (byte i at offset i, read from there whatever the
-// output is), then the image in decode order, then room for a whole string past its end.
-constexpr std::size_t kImageOffset = 4096;
+// The decode buffer holds the image in decode order, then room for a whole string past its end.
 constexpr std::size_t kSlack = kTableSize + 16;
-// Byte i is i (mod 256): the literal strings, copied into a decoder's buffer as a code size needs them.
-constexpr auto kLiteralBytes = [] {
-    std::array<std::uint8_t, kImageOffset> bytes{};
+// Byte i is i (mod 256): the literal strings (indices of 256 and above by their low byte), with
+// the 16 bytes read past the last of them.
+alignas(16) constexpr auto kLiteralBytes = [] {
+    std::array<std::uint8_t, kTableSize + 16> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
     return bytes;
 }();
@@ -59,6 +58,44 @@ inline void CopyString(std::uint8_t* dst, const std::uint8_t* src, std::size_t l
         Store64(dst + i + 8, b);
     }
 }
+
+// A string's first 16 bytes, held in one register where the target has 16-byte ones.
+#if defined(__SSE2__) || defined(_M_X64)
+struct Bytes16 {
+    __m128i v;
+    static Bytes16 Load(const std::uint8_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+    void Store(std::uint8_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // Bytes from i on (i < 16) replaced by b: a string of length i made one longer.
+    Bytes16 WithFrom(std::size_t i, std::uint8_t b) const {
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepBelow.data() + 16 - i));
+        return {_mm_or_si128(_mm_and_si128(v, keep), _mm_andnot_si128(keep, _mm_set1_epi8(static_cast<char>(b))))};
+    }
+    // 16 bytes of 0xFF, then 16 of 0: read from 16 - i, the first i bytes are 0xFF.
+    static constexpr std::array<std::uint8_t, 32> kKeepBelow = [] {
+        std::array<std::uint8_t, 32> a{};
+        for (std::size_t k = 0; k < 16; ++k) a[k] = 0xFF;
+        return a;
+    }();
+};
+#else
+struct Bytes16 {
+    std::uint64_t a, b;
+    static Bytes16 Load(const std::uint8_t* p) { return {Load64(p), Load64(p + 8)}; }
+    void Store(std::uint8_t* p) const {
+        Store64(p, a);
+        Store64(p + 8, b);
+    }
+    Bytes16 WithFrom(std::size_t i, std::uint8_t byte) const {
+        const std::uint64_t fill = byte * 0x0101010101010101ull;
+        if (i < 8) {
+            const std::uint64_t keep = (std::uint64_t{1} << 8 * i) - 1;
+            return {(a & keep) | (fill & ~keep), fill};
+        }
+        const std::uint64_t keep = (std::uint64_t{1} << 8 * (i - 8)) - 1;
+        return {a, (b & keep) | (fill & ~keep)};
+    }
+};
+#endif
 
 // Tops a bit buffer (nbits bits, fewer than 64, first bit lowest) up to 56 or more bits with
 // one wide load, while 8 bytes of the current sub-block remain from p; false when fewer do.
@@ -126,8 +163,7 @@ struct LzwDecoder::State {
 
     std::vector<std::uint32_t> blockData;            // per sub-block: data bytes up to its end
     std::vector<std::uint32_t> blockSource;          // per sub-block: source offset after it
-    ScratchBytes<kImageOffset + kSlack + 4096> lin;  // literals, pixels in decode order, slack
-    std::size_t linLiterals = 0;                     // lin's first bytes holding 0, 1, 2, ...
+    ScratchBytes<kSlack + 4096> lin;                 // pixels in decode order, slack
     ScratchBytes<256> rowTail;                       // the last rows, padded for the mask's wide reads
     std::vector<std::uint32_t> rowOf;                // decode row -> image row
     std::vector<std::uint32_t> wide;                 // decode positions whose index was 256 or more
@@ -152,10 +188,7 @@ void LzwDecoder::Release::operator()(State* state) const {
 void LzwDecoder::Trim(std::size_t keepBytes) {
     State& s = *state_;
     s.rowTail.Trim(keepBytes);
-    if (s.lin.size() > keepBytes) {
-        s.lin.Trim(keepBytes);
-        s.linLiterals = 0;  // back to the inline bytes, whose literals may be stale
-    }
+    s.lin.Trim(keepBytes);
     TrimVector(s.blockData, keepBytes);
     TrimVector(s.blockSource, keepBytes);
     TrimVector(s.rowOf, keepBytes);
@@ -328,6 +361,8 @@ void Run::InitTable() {
         s_.suffix[i] = static_cast<std::uint16_t>(i);
         s_.entry[i] = MakeEntry(static_cast<std::uint32_t>(i), 1, static_cast<std::uint32_t>(i));
     }
+    // The clear and end codes have strings of length 0: the copying loop stops on them.
+    s_.entry[clear_] = s_.entry[end_] = 0;
     if (clear_ > s_.dirtyHigh) s_.dirtyHigh = clear_;
     // Decoding may redefine any entry from the clear code on.
     s_.literalsValid = clear_;
@@ -413,12 +448,11 @@ bool Run::Report() {
 // leaves to Decode (clear, end, beyond the next code, or a string that would reach past room:
 // pending_, already consumed).
 bool Run::FastLoop(std::size_t stopAt) {
-    const std::uint8_t* const lits = s_.lin.data();  // literal strings: byte i at offset i
+    const std::uint8_t* const lits = kLiteralBytes.data();  // literal strings: byte i at offset i
     std::uint8_t* const out = out_;
     const std::size_t room = room_;
-    std::uint16_t* const __restrict prefix = s_.prefix;
-    std::uint16_t* const __restrict suffix = s_.suffix;
-    std::uint64_t* const __restrict entry = s_.entry;
+    // The three tables through one base: the loop has more values than registers.
+    LzwDecoder::State* const st = &s_;
     const int clear = clear_;
     const std::uint8_t* const source = src_;
     std::uint64_t bits = bits_;
@@ -428,9 +462,9 @@ bool Run::FastLoop(std::size_t stopAt) {
     int width = width_, next = next_, limit = limit_, prev = prev_;
     std::uint32_t codeMask = (1u << width) - 1;
     std::size_t n = n_, lastStart = lastStart_;
-    std::uint64_t prevEntry = entry[prev];  // the previous code's string
+    std::uint64_t prevEntry = st->entry[prev];  // the previous code's string
     // The previous string's first 16 bytes (bytes past its length are of no account): a string
-    // one longer is made from them in registers, as reading back bytes stored a moment ago by
+    // one longer is made from them in a register, as reading back bytes stored a moment ago by
     // stores of other sizes stalls the load.
     const std::uint8_t* prevSrc = prev < clear ? lits + prev : out + EntryPos(prevEntry);
     std::uint8_t prevCopy[16] = {};
@@ -439,7 +473,7 @@ bool Run::FastLoop(std::size_t stopAt) {
         std::memcpy(prevCopy, prevSrc, std::min<std::size_t>({EntryLen(prevEntry), 16, room - EntryPos(prevEntry)}));
         prevSrc = prevCopy;
     }
-    std::uint64_t pa = Load64(prevSrc), pb = Load64(prevSrc + 8);
+    Bytes16 pv = Bytes16::Load(prevSrc);
     bool more = true;
     pending_ = -1;
     // Strings may run past the image into the slack (never past room, with 16 bytes to spare);
@@ -471,23 +505,24 @@ bool Run::FastLoop(std::size_t stopAt) {
         const std::uint64_t defined = ((prevEntry >> 32) << 32) + kLenOne + lastStart;
         std::uint64_t e;
         if (code < next) [[likely]] {
-            if (static_cast<unsigned>(code - clear) <= 1u) [[unlikely]] {
-                pending_ = code;
-                break;
-            }
-            e = entry[code];
-            if (start + EntryLen(e) + 16 > room) [[unlikely]] {
+            e = st->entry[code];
+            const std::size_t len = EntryLen(e);
+            if (start + len + 16 > room) [[unlikely]] {
                 pending_ = code;
                 break;
             }
             // Literals are not in the output: they have their own strings.
             const std::uint8_t* src = code < clear ? lits + code : out + EntryPos(e);
-            pa = Load64(src);
-            pb = Load64(src + 8);
-            Store64(out + start, pa);
-            Store64(out + start + 8, pb);
-            if (EntryLen(e) > 16) [[unlikely]]
-                CopyString(out + start + 16, src + 16, EntryLen(e) - 16);
+            pv = Bytes16::Load(src);
+            pv.Store(out + start);
+            if (len - 1 >= 16) [[unlikely]] {
+                // The clear and end codes have strings of length 0.
+                if (len == 0) {
+                    pending_ = code;
+                    break;
+                }
+                CopyString(out + start + 16, src + 16, len - 16);
+            }
         } else if (code == next) {
             // The code being defined: the previous string and its own first index.
             e = defined;
@@ -496,35 +531,30 @@ bool Run::FastLoop(std::size_t stopAt) {
                 pending_ = code;
                 break;
             }
-            const std::uint64_t first = EntryFirst(prevEntry);
-            if (Lp < 8) {
-                const unsigned shift = 8 * static_cast<unsigned>(Lp);
-                pa = (pa & ((std::uint64_t{1} << shift) - 1)) | first << shift;
-            } else if (Lp < 16) {
-                const unsigned shift = 8 * static_cast<unsigned>(Lp - 8);
-                pb = (pb & ((std::uint64_t{1} << shift) - 1)) | first << shift;
-            } else {
-                // Its first 16 bytes are the previous string's.
-                CopyString(out + start, out + EntryPos(prevEntry), Lp);
-                out[start + Lp] = static_cast<std::uint8_t>(first);
-            }
             if (Lp < 16) {
-                Store64(out + start, pa);
-                Store64(out + start + 8, pb);
+                pv = pv.WithFrom(Lp, static_cast<std::uint8_t>(EntryFirst(prevEntry)));
+                pv.Store(out + start);
+            } else {
+                // Its first 16 bytes, those in pv, are the previous string's.
+                CopyString(out + start, out + EntryPos(prevEntry), Lp);
+                out[start + Lp] = static_cast<std::uint8_t>(EntryFirst(prevEntry));
             }
         } else {
             pending_ = code;
             break;
         }
         if (next < kTableSize) [[likely]] {
-            entry[next] = defined;
-            prefix[next] = static_cast<std::uint16_t>(prev);
-            suffix[next] = static_cast<std::uint16_t>(EntryFirst(e));
+            st->entry[next] = defined;
+            st->prefix[next] = static_cast<std::uint16_t>(prev);
+            st->suffix[next] = static_cast<std::uint16_t>(EntryFirst(e));
             ++next;
-            if (next >= limit && limit < kTableSize) [[unlikely]] {
-                limit *= 2;
-                ++width;
-                codeMask = (1u << width) - 1;
+            // At 4096 the width stays: the table is full.
+            if (next >= limit) [[unlikely]] {
+                if (limit < kTableSize) {
+                    limit *= 2;
+                    ++width;
+                    codeMask = (1u << width) - 1;
+                }
             }
         }
         n = start + EntryLen(e);
@@ -718,11 +748,8 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
         out_ = pixels.data();
         room_ = pixels.size();
     } else {
-        if (s_.lin.size() < kImageOffset + total_ + kSlack) {
-            s_.linLiterals = 0;
-            s_.lin.Reserve(kImageOffset + total_ + kSlack, true);
-        }
-        out_ = s_.lin.data() + kImageOffset;
+        s_.lin.Reserve(total_ + kSlack, true);
+        out_ = s_.lin.data();
         room_ = total_ + kSlack;
     }
     s_.wide.clear();
@@ -754,11 +781,6 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
     rowMask_ = W <= 320 ? 63u : 31u;
     progressRow_ = 0;
     progressAt_ = W;  // decode row 0 is image row 0 in every layout
-    // The literal strings this code size has, and the 16 bytes read after the last of them.
-    const std::size_t literals = std::min(kImageOffset, (std::size_t{1} << minSize_) + 16);
-    if (s_.linLiterals < literals)
-        std::memcpy(s_.lin.data() + s_.linLiterals, kLiteralBytes.data() + s_.linLiterals, literals - s_.linLiterals);
-    s_.linLiterals = std::max(s_.linLiterals, literals);
     ScanChain(source, 1);
     result.consumed = consumed_;
     src_ = source.data();
