@@ -161,12 +161,12 @@ struct LzwDecoder::State {
     int dirtyHigh = kTableSize;
     int literalsValid = 0;  // entries below this hold their literal values in all four tables
 
-    std::vector<std::uint32_t> blockData;            // per sub-block: data bytes up to its end
-    std::vector<std::uint32_t> blockSource;          // per sub-block: source offset after it
-    ScratchBytes<kSlack + 4096> lin;                 // pixels in decode order, slack
-    ScratchBytes<256> rowTail;                       // the last rows, padded for the mask's wide reads
-    std::vector<std::uint32_t> rowOf;                // decode row -> image row
-    std::vector<std::uint32_t> wide;                 // decode positions whose index was 256 or more
+    std::vector<std::uint32_t> blockData;    // per sub-block: data bytes up to its end
+    std::vector<std::uint32_t> blockSource;  // per sub-block: source offset after it
+    ScratchBytes<kSlack + 4096> lin;         // pixels in decode order, slack
+    ScratchBytes<256> rowTail;               // the last rows, padded for the mask's wide reads
+    std::vector<std::uint32_t> rowOf;        // decode row -> image row
+    std::vector<std::uint32_t> wide;         // decode positions whose index was 256 or more
 
     // Nothing is zeroed here: a new decoder costs one allocation.
     State() {}  // NOLINT: user-provided, so make_unique leaves the tables uninitialised
