@@ -216,14 +216,16 @@ bool IsBlackWhite(const std::vector<TRGBQuad>& t) {
 }  // namespace
 
 namespace {
-// Every new bitmap starts out sharing this one; a change unshares or replaces it.
-const std::shared_ptr<TBitmap::Image>& EmptyImage() {
-    static const auto empty = std::make_shared<TBitmap::Image>();
+// Every new bitmap starts out on this one, which it does not count as an owner (use_count 0):
+// a count is an atomic operation once the process has a thread, paid for every bitmap made and
+// destroyed. Any change unshares or replaces it. Never destroyed: bitmaps may outlive statics.
+TBitmap::Image* EmptyImage() {
+    static TBitmap::Image* const empty = new TBitmap::Image;
     return empty;
 }
 }  // namespace
 
-TBitmap::TBitmap() : image_(EmptyImage()) {}
+TBitmap::TBitmap() : image_(std::shared_ptr<Image>(), EmptyImage()) {}
 TBitmap::~TBitmap() = default;
 
 int TBitmap::Width() const { return image_->width; }
@@ -401,7 +403,8 @@ TCanvas* TBitmap::Canvas() {
 }
 
 void TBitmap::Unshare() {
-    if (image_.use_count() > 1) image_ = std::make_shared<Image>(*image_);
+    // Shared, or the uncounted empty image.
+    if (image_.use_count() != 1) image_ = std::make_shared<Image>(*image_);
 }
 
 void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
