@@ -39,6 +39,17 @@ public:
         return n;
     }
     bool ReadExact(std::uint8_t* out, std::size_t count) { return Read(out, count) == count; }
+    // count bytes where they lie (not copied: reading back bytes just copied stalls), or nullptr
+    // when fewer remain, the position then at the end as after a short read.
+    const std::uint8_t* Take(std::size_t count) {
+        if (bytes_.size() - pos_ < count) {
+            pos_ = bytes_.size();
+            return nullptr;
+        }
+        const std::uint8_t* p = bytes_.data() + pos_;
+        pos_ += count;
+        return p;
+    }
     // One length byte; 0 when the input has ended.
     std::uint8_t Length() {
         std::uint8_t n = 0;
@@ -238,14 +249,14 @@ ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const Read
     ReadObserver* const observer = options.observer;
     auto progress = [&] { return !observer || observer->Progress(in.Pos(), in.Size()); };
 
-    std::uint8_t header[6];
-    if (!in.ReadExact(header, 6)) return ReadStatus::Truncated;
+    const std::uint8_t* const header = in.Take(6);
+    if (!header) return ReadStatus::Truncated;
     if (header[0] != 'G' || header[1] != 'I' || header[2] != 'F') return ReadStatus::NotGif;
     // Only the fifth byte is looked at: "GIFx9z" is a GIF89a.
     image.version = header[4] == '9' ? gvGIF89a : gvGIF87a;
 
-    std::uint8_t lsd[7];
-    if (!in.ReadExact(lsd, 7)) return ReadStatus::Truncated;
+    const std::uint8_t* const lsd = in.Take(7);
+    if (!lsd) return ReadStatus::Truncated;
     if (lsd[4] & 0x80) {
         image.colorBits = (lsd[4] & 7) + 1;
         const std::size_t bytes = std::size_t{3} << image.colorBits;
@@ -258,10 +269,16 @@ ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const Read
     }
 
     std::uint8_t control[6] = {};  // the graphic-control record kept until the next image
-    std::uint8_t intro[2] = {};
+    std::uint8_t intro[2] = {};    // a short read at the very end keeps the old second byte
     while (!in.AtEnd()) {
         if (!progress()) return ReadStatus::Stopped;
-        in.Read(intro, 2);  // a short read at the very end keeps the old second byte
+        if (in.Size() - in.Pos() >= 2) {
+            const std::uint8_t* two = in.Take(2);
+            intro[0] = two[0];
+            intro[1] = two[1];
+        } else {
+            intro[0] = in.Length();
+        }
         if (intro[0] == 0x21) {
             switch (intro[1]) {
                 case 0x01:  // plain text: its header block, then its text sub-blocks
@@ -382,8 +399,8 @@ private:
 
 ReadStatus GifReader::State::ReadImageBlock(TGIFFrame& frame, Cursor& in, DecodedImage& image,
                                             const std::uint8_t* control, const ReadOptions& options) {
-    std::uint8_t d[10];
-    if (!in.ReadExact(d, 10)) return ReadStatus::Truncated;
+    const std::uint8_t* const d = in.Take(10);
+    if (!d) return ReadStatus::Truncated;
     frame.Left = Le16(d + 1);
     frame.Top = Le16(d + 3);
     frame.Width = Le16(d + 5);
