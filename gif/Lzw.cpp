@@ -165,6 +165,7 @@ struct LzwDecoder::State {
     std::vector<std::uint32_t> blockSource;  // per sub-block: source offset after it
     ScratchBytes<kSlack + 4096> lin;         // pixels in decode order, slack
     ScratchBytes<256> rowTail;               // the last rows, padded for the mask's wide reads
+    ScratchBytes<512> maskStream;            // a narrow image's mask bits in pixel order
     std::vector<std::uint32_t> rowOf;        // decode row -> image row
     std::vector<std::uint32_t> wide;         // decode positions whose index was 256 or more
 
@@ -188,6 +189,7 @@ void LzwDecoder::Release::operator()(State* state) const {
 void LzwDecoder::Trim(std::size_t keepBytes) {
     State& s = *state_;
     s.rowTail.Trim(keepBytes);
+    s.maskStream.Trim(keepBytes);
     s.lin.Trim(keepBytes);
     TrimVector(s.blockData, keepBytes);
     TrimVector(s.blockSource, keepBytes);
@@ -197,7 +199,7 @@ void LzwDecoder::Trim(std::size_t keepBytes) {
 
 std::size_t LzwDecoder::KeptBytes() const {
     const State& s = *state_;
-    return s.lin.size() + s.rowTail.size() +
+    return s.lin.size() + s.rowTail.size() + s.maskStream.size() +
            sizeof(std::uint32_t) *
                (s.blockData.capacity() + s.blockSource.capacity() + s.rowOf.capacity() + s.wide.capacity());
 }
@@ -274,6 +276,8 @@ private:
     void EnterSlow();
     bool Report();
     void Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask);
+    void NarrowMask(std::span<std::uint8_t> mask);
+    void RowMask(std::span<std::uint8_t> mask);
 
     LzwDecoder::State& s_;
     const LzwImage& img_;
@@ -681,6 +685,26 @@ inline std::uint32_t MaskBits32(const std::uint8_t* p, MaskKey ti) {
 }
 #endif
 
+// Mask bits for 16 pixels (bit j = pixel j).
+#if defined(__SSE2__) || defined(_M_X64)
+inline std::uint32_t MaskBits16(const std::uint8_t* p, MaskKey ti) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ti)));
+}
+#else
+inline std::uint32_t MaskBits16(const std::uint8_t* p, MaskKey ti) {
+    std::uint32_t bits = 0;
+    for (unsigned j = 0; j < 16; ++j) bits |= static_cast<std::uint32_t>(p[j] == ti) << j;
+    return bits;
+}
+#endif
+
+inline std::uint64_t ReverseBitsInBytes64(std::uint64_t x) {
+    x = (x >> 1 & 0x5555555555555555u) | (x & 0x5555555555555555u) << 1;
+    x = (x >> 2 & 0x3333333333333333u) | (x & 0x3333333333333333u) << 2;
+    return (x >> 4 & 0x0F0F0F0F0F0F0F0Fu) | (x & 0x0F0F0F0F0F0F0F0Fu) << 4;
+}
+
 // Reverses the bits of each byte: pixel order to most significant bit first.
 inline std::uint32_t ReverseBitsInBytes(std::uint32_t x) {
     x = (x >> 1 & 0x55555555u) | (x & 0x55555555u) << 1;
@@ -688,24 +712,61 @@ inline std::uint32_t ReverseBitsInBytes(std::uint32_t x) {
     return (x >> 4 & 0x0F0F0F0Fu) | (x & 0x0F0F0F0Fu) << 4;
 }
 
-void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
+// Widest rows NarrowMask takes: a row's bits at any bit offset are within one 64-bit read.
+constexpr std::size_t kNarrowMaskWidth = 56;
+
+// The mask of an image of narrow rows, from one pass over all its pixels in decode order (sprites
+// are narrow: a pass per row would cost more than the row).
+void Run::NarrowMask(std::span<std::uint8_t> mask) {
     const std::size_t W = static_cast<std::size_t>(img_.width);
     const std::size_t H = static_cast<std::size_t>(img_.height);
-    const std::size_t stride = LzwDecoder::PixelStride(img_.width);
-    if (n_ < total_) std::memset(out_ + n_, 0, total_ - n_);
-    const bool interlaced = img_.interlaced;
-    if (!direct_) {
-        std::memset(out_ + total_, 0, 32);
-        for (std::size_t k = 0; k < H; ++k) {
-            const std::size_t r = interlaced ? s_.rowOf[k] : k;
-            std::uint8_t* dst = pixels.data() + r * stride;
-            CopyRow(dst, out_ + k * W, W);
-            for (std::size_t x = W; x < stride; ++x) dst[x] = 0;
+    const std::size_t mstride = LzwDecoder::MaskStride(img_.width);  // 4 or 8
+    const MaskKey ti = MakeMaskKey(img_.transparentIndex);
+    // Bit i of the stream: pixel i (decode order) is transparent. Only placed pixels count.
+    const std::size_t placed = std::min(n_, total_);
+    const std::size_t chunks = (placed + 15) / 16;
+    const std::size_t streamBytes = 2 * ((total_ + 15) / 16) + 8;  // 8 for the last row's wide read
+    s_.maskStream.Reserve(streamBytes);
+    std::uint8_t* const stream = s_.maskStream.data();
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const std::size_t at = c * 16;
+        std::uint32_t bits;
+        if (at + 16 <= room_) {
+            bits = MaskBits16(out_ + at, ti);
+        } else {
+            // A read of 16 would pass the end of a direct output.
+            std::uint8_t last[16] = {};
+            std::memcpy(last, out_ + at, placed - at);
+            bits = MaskBits16(last, ti);
+        }
+        if (placed - at < 16) bits &= (1u << (placed - at)) - 1;
+        stream[2 * c] = static_cast<std::uint8_t>(bits);
+        stream[2 * c + 1] = static_cast<std::uint8_t>(bits >> 8);
+    }
+    std::memset(stream + 2 * chunks, 0, streamBytes - 2 * chunks);
+    const std::uint64_t rowBits = (std::uint64_t{1} << W) - 1;
+    for (std::size_t k = 0; k < H; ++k) {
+        const std::size_t r = img_.interlaced ? s_.rowOf[k] : k;
+        const std::size_t at = k * W;
+        const std::uint64_t bits = Load64(stream + at / 8) >> (at % 8) & rowBits;
+        const std::uint64_t out = ReverseBitsInBytes64(bits);
+        std::uint8_t* dst = mask.data() + r * mstride;
+        if (mstride == 4) {
+            const std::uint32_t lo = static_cast<std::uint32_t>(out);
+            std::memcpy(dst, &lo, 4);
+        } else {
+            std::memcpy(dst, &out, 8);
         }
     }
-    if (!img_.transparent) return;
+}
+
+// The mask row by row, 32 pixels per step.
+void Run::RowMask(std::span<std::uint8_t> mask) {
+    const std::size_t W = static_cast<std::size_t>(img_.width);
+    const std::size_t H = static_cast<std::size_t>(img_.height);
     const std::size_t mstride = LzwDecoder::MaskStride(img_.width);  // 4 bytes per 32 pixels
     const MaskKey ti = MakeMaskKey(img_.transparentIndex);
+    const bool interlaced = img_.interlaced;
     for (std::size_t k = 0; k < H; ++k) {
         const std::size_t r = interlaced ? s_.rowOf[k] : k;
         std::uint8_t* dst = mask.data() + r * mstride;
@@ -729,6 +790,29 @@ void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
                 dst[x / 8 + static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(out >> 8 * j);
         }
     }
+}
+
+void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
+    const std::size_t W = static_cast<std::size_t>(img_.width);
+    const std::size_t H = static_cast<std::size_t>(img_.height);
+    const std::size_t stride = LzwDecoder::PixelStride(img_.width);
+    if (n_ < total_) std::memset(out_ + n_, 0, total_ - n_);
+    const bool interlaced = img_.interlaced;
+    if (!direct_) {
+        std::memset(out_ + total_, 0, 32);
+        for (std::size_t k = 0; k < H; ++k) {
+            const std::size_t r = interlaced ? s_.rowOf[k] : k;
+            std::uint8_t* dst = pixels.data() + r * stride;
+            CopyRow(dst, out_ + k * W, W);
+            for (std::size_t x = W; x < stride; ++x) dst[x] = 0;
+        }
+    }
+    if (!img_.transparent) return;
+    const std::size_t mstride = LzwDecoder::MaskStride(img_.width);  // 4 bytes per 32 pixels
+    if (W <= kNarrowMaskWidth)
+        NarrowMask(mask);
+    else
+        RowMask(mask);
     // Indices of 256 and above were stored by their low byte, but the mask compares the whole index.
     for (std::uint32_t at : s_.wide) {
         const std::size_t k = at / W, x = at % W;
