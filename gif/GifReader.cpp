@@ -157,11 +157,10 @@ TGIFFrame* DecodedImage::Frame(int index) const {
 // ---- GifReader ----
 
 struct GifReader::State {
-    // Members are default-initialised: the decoder's storage is not zeroed first.
-    State() {}  // NOLINT: user-provided on purpose
+    // User-provided: make_unique would otherwise zero the whole block before the members are set.
+    State() {}  // NOLINT
     ReadLimits limits;
-    LzwDecoder::Storage decoderStorage;  // the decoder's tables, in the reader's own block
-    LzwDecoder decoder{decoderStorage};
+    LzwDecoder decoder;
     std::size_t totalFramePixels = 0;
     // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
     TBitmap localPrototype;  // for frames with a table of their own (see BuildFrameBitmap)

@@ -18,8 +18,6 @@ namespace gif {
 namespace {
 
 constexpr int kTableSize = 4096;
-// The decode buffer holds the image in decode order, then room for a whole string past its end.
-constexpr std::size_t kSlack = kTableSize + 16;
 // Byte i is i (mod 256): the literal strings (indices of 256 and above by their low byte), with
 // the 16 bytes read past the last of them.
 alignas(16) constexpr auto kLiteralBytes = [] {
@@ -147,46 +145,57 @@ void TrimVector(std::vector<T>& v, std::size_t keepBytes) {
 
 }  // namespace
 
-struct LzwDecoder::State {
+// Tables and buffers of a decoder, for codes below Capacity. A decoder's own set has room for
+// every code; a set for a few codes serves images too small to need more (see SmallImage).
+template <int Capacity, std::size_t LinInline, std::size_t MaskInline>
+struct DecoderTables {
+    static constexpr int kCapacity = Capacity;
+    // Room in the decode buffer past the image for a whole string.
+    static constexpr std::size_t kSlack = static_cast<std::size_t>(Capacity) + 16;
+
     // String table. prefix/suffix follow the classic layout (entries below the clear code hold
     // their own index as suffix); len/first/pos describe each defined string and where it was
     // last written in the decode-order output, so strings are copied rather than walked.
-    std::uint16_t prefix[kTableSize];
-    std::uint16_t suffix[kTableSize];
+    std::uint16_t prefix[Capacity];
+    std::uint16_t suffix[Capacity];
     // Per code: decode buffer offset | length << 32 | first index << 48 (one load per code).
-    std::uint64_t entry[kTableSize];
-    std::uint32_t stack[kTableSize];
-    // prefix/suffix entries at or above this are 0. A new decoder counts them all as written:
-    // the walking decoder, the only reader of undefined entries, clears what it needs.
-    int dirtyHigh = kTableSize;
+    std::uint64_t entry[Capacity];
+    std::uint32_t stack[Capacity];
+    // prefix/suffix entries at or above this are 0. A new set counts them all as written: the
+    // walking decoder, the only reader of undefined entries, clears what it needs.
+    int dirtyHigh = Capacity;
     int literalsValid = 0;  // entries below this hold their literal values in all four tables
 
     std::vector<std::uint32_t> blockData;    // per sub-block: data bytes up to its end
     std::vector<std::uint32_t> blockSource;  // per sub-block: source offset after it
-    ScratchBytes<kSlack + 4096> lin;         // pixels in decode order, slack
+    ScratchBytes<LinInline> lin;             // pixels in decode order, slack
     ScratchBytes<256> rowTail;               // the last rows, padded for the mask's wide reads
-    ScratchBytes<512> maskStream;            // a narrow image's mask bits in pixel order
+    ScratchBytes<MaskInline> maskStream;     // a narrow image's mask bits in pixel order
     std::vector<std::uint32_t> rowOf;        // decode row -> image row
     std::vector<std::uint32_t> wide;         // decode positions whose index was 256 or more
 
-    // Nothing is zeroed here: a new decoder costs one allocation.
-    State() {}  // NOLINT: user-provided, so make_unique leaves the tables uninitialised
+    // Nothing is zeroed here.
+    DecoderTables() {}  // NOLINT: user-provided, so the tables stay uninitialised
 };
 
-static_assert(sizeof(LzwDecoder::State) <= LzwDecoder::kStateBytes && alignof(LzwDecoder::State) <= 16);
+struct LzwDecoder::State : DecoderTables<kTableSize, kTableSize + 16 + 4096, 512> {
+    State() {}  // NOLINT: as its base
+};
 
-LzwDecoder::LzwDecoder() : state_(new State, Release{true}) {}
-LzwDecoder::LzwDecoder(Storage& storage) : state_(new (storage.bytes) State, Release{false}) {}
+namespace {
+
+// Tables on the stack for an image of at most kSmallPixels pixels whose data has few codes (see
+// SmallImage): a reader made for a tiny file then allocates no decoder state at all.
+constexpr std::size_t kSmallPixels = 256;
+using SmallTables = DecoderTables<128, kSmallPixels + 128 + 16, 64>;
+
+}  // namespace
+
+LzwDecoder::LzwDecoder() = default;
 LzwDecoder::~LzwDecoder() = default;
 
-void LzwDecoder::Release::operator()(State* state) const {
-    if (owned)
-        delete state;
-    else
-        state->~State();
-}
-
 void LzwDecoder::Trim(std::size_t keepBytes) {
+    if (!state_) return;
     State& s = *state_;
     s.rowTail.Trim(keepBytes);
     s.maskStream.Trim(keepBytes);
@@ -198,6 +207,7 @@ void LzwDecoder::Trim(std::size_t keepBytes) {
 }
 
 std::size_t LzwDecoder::KeptBytes() const {
+    if (!state_) return 0;
     const State& s = *state_;
     return s.lin.size() + s.rowTail.size() + s.maskStream.size() +
            sizeof(std::uint32_t) *
@@ -215,10 +225,11 @@ std::size_t LzwDecoder::SkipSubBlocks(std::span<const std::uint8_t> source, std:
 
 namespace {
 
-// One image's decoding run; all per-image state lives here, the tables in LzwDecoder::State.
+// One image's decoding run; all per-image state lives here, the tables in S (a DecoderTables).
+template <typename S>
 class Run {
 public:
-    Run(LzwDecoder::State& s, const LzwImage& image, LzwProgress* progress) : s_(s), img_(image), progress_(progress) {}
+    Run(S& s, const LzwImage& image, LzwProgress* progress) : s_(s), img_(image), progress_(progress) {}
 
     LzwResult Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask);
 
@@ -279,7 +290,7 @@ private:
     void NarrowMask(std::span<std::uint8_t> mask);
     void RowMask(std::span<std::uint8_t> mask);
 
-    LzwDecoder::State& s_;
+    S& s_;
     const LzwImage& img_;
     LzwProgress* progress_;
 
@@ -315,7 +326,8 @@ private:
     unsigned rowMask_ = 0;
 };
 
-void Run::ScanChain(std::span<const std::uint8_t> source, std::size_t pos) {
+template <typename S>
+void Run<S>::ScanChain(std::span<const std::uint8_t> source, std::size_t pos) {
     // Only the lengths are read here: where the chain ends, and (for progress) where each
     // sub-block's data lies. A sub-block cut short by the end of the source counts only the
     // bytes that are there.
@@ -337,7 +349,8 @@ void Run::ScanChain(std::span<const std::uint8_t> source, std::size_t pos) {
     totalBits_ = std::uint64_t{len} * 8;
 }
 
-void Run::RefillSlow() {
+template <typename S>
+void Run<S>::RefillSlow() {
     // Byte by byte across the end of a sub-block (or near it).
     while (nbits_ <= 56) {
         if (p_ == blockEnd_) {
@@ -355,7 +368,8 @@ void Run::RefillSlow() {
     }
 }
 
-void Run::InitTable() {
+template <typename S>
+void Run<S>::InitTable() {
     clear_ = 1 << minSize_;
     end_ = clear_ + 1;
     ResetTable();
@@ -372,7 +386,8 @@ void Run::InitTable() {
     s_.literalsValid = clear_;
 }
 
-void Run::EnterSlow() {
+template <typename S>
+void Run<S>::EnterSlow() {
     // The walking decoder reads undefined entries, which must be 0 as after a reset.
     slow_ = true;
     for (int c : {clear_, end_}) s_.prefix[c] = s_.suffix[c] = 0;
@@ -385,7 +400,8 @@ void Run::EnterSlow() {
 
 // Decodes one code the classic way: walks the chain onto the stack, last index first. Returns
 // false when the chain is longer than the stack, which only corrupt data gives: decoding ends.
-bool Run::SlowStep(int code) {
+template <typename S>
+bool Run<S>::SlowStep(int code) {
     std::uint32_t* stack = s_.stack;
     int sp = 0;
     const int incoming = code;
@@ -394,7 +410,7 @@ bool Run::SlowStep(int code) {
         code = prev_;
     }
     while (code >= clear_) {
-        if (sp >= kTableSize - 1) return false;
+        if (sp >= S::kCapacity - 1) return false;
         stack[sp++] = s_.suffix[code];
         code = s_.prefix[code];
     }
@@ -409,7 +425,8 @@ bool Run::SlowStep(int code) {
 
 // What FastLoop does for one code, byte by byte and cut at the end of the image: for strings
 // whose wide copies would pass the end of the output.
-void Run::ClippedStep(int code) {
+template <typename S>
+void Run<S>::ClippedStep(int code) {
     std::uint64_t* const entry = s_.entry;
     const std::uint64_t prevEntry = entry[prev_];
     const std::uint64_t defined = ((prevEntry >> 32) << 32) + kLenOne + lastStart_;
@@ -434,7 +451,8 @@ void Run::ClippedStep(int code) {
     n_ = end;
 }
 
-bool Run::Report() {
+template <typename S>
+bool Run<S>::Report() {
     // The position the reading has reached: the sub-block holding the first bit after the code
     // just read (the whole chain once the data is used up).
     std::size_t at = consumed_;
@@ -451,12 +469,13 @@ bool Run::Report() {
 // run. Stops when n reaches stopAt, at the end of the data (returns false), or at a code it
 // leaves to Decode (clear, end, beyond the next code, or a string that would reach past room:
 // pending_, already consumed).
-bool Run::FastLoop(std::size_t stopAt) {
+template <typename S>
+bool Run<S>::FastLoop(std::size_t stopAt) {
     const std::uint8_t* const lits = kLiteralBytes.data();  // literal strings: byte i at offset i
     std::uint8_t* const out = out_;
     const std::size_t room = room_;
     // The three tables through one base: the loop has more values than registers.
-    LzwDecoder::State* const st = &s_;
+    S* const st = &s_;
     const int clear = clear_;
     const std::uint8_t* const source = src_;
     std::uint64_t bits = bits_;
@@ -581,7 +600,8 @@ bool Run::FastLoop(std::size_t stopAt) {
     return more;
 }
 
-void Run::Decode() {
+template <typename S>
+void Run<S>::Decode() {
     const std::size_t W = static_cast<std::size_t>(img_.width);
     int code;
     do code = ReadCode();
@@ -717,7 +737,8 @@ constexpr std::size_t kNarrowMaskWidth = 56;
 
 // The mask of an image of narrow rows, from one pass over all its pixels in decode order (sprites
 // are narrow: a pass per row would cost more than the row).
-void Run::NarrowMask(std::span<std::uint8_t> mask) {
+template <typename S>
+void Run<S>::NarrowMask(std::span<std::uint8_t> mask) {
     const std::size_t W = static_cast<std::size_t>(img_.width);
     const std::size_t H = static_cast<std::size_t>(img_.height);
     const std::size_t mstride = LzwDecoder::MaskStride(img_.width);  // 4 or 8
@@ -761,7 +782,8 @@ void Run::NarrowMask(std::span<std::uint8_t> mask) {
 }
 
 // The mask row by row, 32 pixels per step.
-void Run::RowMask(std::span<std::uint8_t> mask) {
+template <typename S>
+void Run<S>::RowMask(std::span<std::uint8_t> mask) {
     const std::size_t W = static_cast<std::size_t>(img_.width);
     const std::size_t H = static_cast<std::size_t>(img_.height);
     const std::size_t mstride = LzwDecoder::MaskStride(img_.width);  // 4 bytes per 32 pixels
@@ -792,7 +814,8 @@ void Run::RowMask(std::span<std::uint8_t> mask) {
     }
 }
 
-void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
+template <typename S>
+void Run<S>::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
     const std::size_t W = static_cast<std::size_t>(img_.width);
     const std::size_t H = static_cast<std::size_t>(img_.height);
     const std::size_t stride = LzwDecoder::PixelStride(img_.width);
@@ -821,7 +844,9 @@ void Run::Finish(std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
     }
 }
 
-LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask) {
+template <typename S>
+LzwResult Run<S>::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> pixels,
+                     std::span<std::uint8_t> mask) {
     const std::size_t W = static_cast<std::size_t>(img_.width);
     const std::size_t H = static_cast<std::size_t>(img_.height);
     total_ = W * H;
@@ -832,9 +857,9 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
         out_ = pixels.data();
         room_ = pixels.size();
     } else {
-        s_.lin.Reserve(total_ + kSlack, true);
+        s_.lin.Reserve(total_ + S::kSlack, true);
         out_ = s_.lin.data();
-        room_ = total_ + kSlack;
+        room_ = total_ + S::kSlack;
     }
     s_.wide.clear();
     if (img_.interlaced || progress_) {
@@ -881,13 +906,48 @@ LzwResult Run::Go(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
 
 }  // namespace
 
+namespace {
+
+// Whether an image may be decoded with SmallTables: small, not interlaced, and with data too short
+// for the next code to be defined to pass a quarter of their capacity (each code takes at least
+// minSize + 1 bits and defines at most one entry). Codes then stay below half the capacity (the
+// code width follows the next code), and so do the walking decoder's chains unless they are
+// cycles, which end decoding with any capacity: decoding goes exactly as with the full tables.
+// Only lengths are read, up to that bound.
+bool SmallImage(std::span<const std::uint8_t> source, const LzwImage& image) {
+    if (image.interlaced ||
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) > kSmallPixels ||
+        source.empty() || source[0] > 11)
+        return false;
+    const int minSize = source[0];
+    const int codes = SmallTables::kCapacity / 4 - ((1 << minSize) + 2);
+    if (codes < 0) return false;
+    const std::size_t maxBytes = static_cast<std::size_t>(codes) * static_cast<std::size_t>(minSize + 1) / 8;
+    std::size_t bytes = 0, pos = 1;
+    while (pos < source.size()) {
+        const std::size_t n = source[pos++];
+        if (n == 0) break;
+        bytes += std::min(n, source.size() - pos);
+        if (bytes > maxBytes) return false;
+        pos += n;
+    }
+    return true;
+}
+
+}  // namespace
+
 LzwResult LzwDecoder::Decode(std::span<const std::uint8_t> source, const LzwImage& image,
                              std::span<std::uint8_t> pixels, std::span<std::uint8_t> mask, LzwProgress* progress) {
     assert(image.width > 0 && image.height > 0);
     assert(pixels.size() == PixelStride(image.width) * static_cast<std::size_t>(image.height));
     assert(mask.size() == (image.transparent ? MaskStride(image.width) * static_cast<std::size_t>(image.height) : 0));
-    Run run(*state_, image, progress);
-    return run.Go(source, pixels, mask);
+    if (SmallImage(source, image)) {
+        SmallTables tables;
+        return Run<SmallTables>(tables, image, progress).Go(source, pixels, mask);
+    }
+    // The full tables are made at the first image that needs them, then kept.
+    if (!state_) state_ = std::make_unique<State>();
+    return Run<State>(*state_, image, progress).Go(source, pixels, mask);
 }
 
 }  // namespace gif

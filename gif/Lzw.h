@@ -41,19 +41,12 @@ struct LzwResult {
 // Never throws for bad data: every defect ends decoding early or is absorbed, and pixels never
 // reached keep index 0 and no mask bit. Progress is reported only for images of more than
 // 100000 pixels, after image rows 0, 64, 128, ... (width up to 320) or 0, 32, 64, ... (wider).
-// One decoder can be reused for any number of images; its buffers are kept between calls.
+// One decoder can be reused for any number of images; its tables (about 80 KB, made at the first
+// image that needs them: a very small image is decoded with tables on the stack) and buffers are
+// kept between calls.
 class LzwDecoder {
 public:
-    // Room for a decoder's tables and the buffers it keeps between images.
-    static constexpr std::size_t kStateBytes = std::size_t{80} << 10;
-    struct alignas(16) Storage {
-        unsigned char bytes[kStateBytes];
-    };
-
     LzwDecoder();
-    // Keeps its tables in storage, which must outlive it: an owner that is allocated anyway
-    // carries them in its own block (a reader made for one small file then allocates once).
-    explicit LzwDecoder(Storage& storage);
     ~LzwDecoder();
     LzwDecoder(const LzwDecoder&) = delete;
     LzwDecoder& operator=(const LzwDecoder&) = delete;
@@ -77,11 +70,7 @@ public:
     struct State;  // tables and reused buffers, in the .cpp
 
 private:
-    struct Release {
-        bool owned = true;  // false: in a Storage, only destroyed
-        void operator()(State* state) const;
-    };
-    std::unique_ptr<State, Release> state_;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace gif

@@ -452,12 +452,17 @@ TEST(GifReader, BuffersKeptBetweenReadsStayWithinTheirBound) {
     FrameSpec big = Frame(side, side, 2);
     big.pixels[static_cast<std::size_t>(side) * side - 1] = 3;
     const Bytes large = Start("GIF89a", side, side).Image(big).Trailer().Data();
-    const Bytes small = Start().Image(Frame(8, 8, 1)).Trailer().Data();
+    const Bytes small = Start().Image(Frame(40, 40, 1)).Trailer().Data();
     Reading r;
     ASSERT_EQ(r.Read(small), ReadStatus::Ok);
     const std::size_t smallKept = r.reader.KeptBytes();
     EXPECT_GT(smallKept, 0u);
     EXPECT_LE(smallKept, kMaxKeptScratchBytes);
+    // A very small picture is decoded with tables on the stack: its reader keeps nothing.
+    Reading tiny;
+    ASSERT_EQ(tiny.Read(Start().Image(Frame(8, 8, 1)).Trailer().Data()), ReadStatus::Ok);
+    EXPECT_EQ(Px(*tiny.image.Frame(1)->Bitmap, 7, 7), 1);
+    EXPECT_EQ(tiny.reader.KeptBytes(), 0u);
 
     ASSERT_EQ(r.Read(large), ReadStatus::Ok);
     EXPECT_EQ(Px(*r.image.Frame(1)->Bitmap, side - 1, side - 1), 3);

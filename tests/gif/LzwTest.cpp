@@ -523,6 +523,39 @@ TEST(LzwDecoder, MatchesThePlainDecoderOnCorruptData) {
     }
 }
 
+// Very small images with short data are decoded with tables sized by the data; whatever the
+// codes (beyond the next one, cycles, clear and end anywhere), the result must be the full tables'.
+// Data lengths run past the point where small tables stop being used.
+TEST(LzwDecoder, ShortDataOnSmallImagesMatchesThePlainDecoder) {
+    std::mt19937 rng(7);
+    LzwDecoder dec;
+    for (int minSize = 0; minSize <= 4; ++minSize)
+        for (std::size_t bytes = 1; bytes <= 14; ++bytes)
+            for (int iter = 0; iter < 60; ++iter) {
+                Bytes codes(bytes);
+                for (auto& b : codes) b = static_cast<std::uint8_t>(rng());
+                const int w = 1 + static_cast<int>(rng() % 20), h = 1 + static_cast<int>(rng() % 12);
+                const LzwImage img{w, h, false, rng() % 2 == 0, static_cast<std::uint8_t>(rng() % 4)};
+                ExpectSameAsReference(ImageData(minSize, codes, 1 + rng() % 8), img, dec,
+                                      "short " + std::to_string(minSize) + "/" + std::to_string(bytes));
+                if (HasFatalFailure()) return;
+            }
+    // The walking decoder's longest chains: a code beyond the next one hands decoding to it; then
+    // each code is the one being defined, its string one longer than the last.
+    for (int count = 1; count <= 40; ++count) {
+        CodeWriter cw;
+        for (const int code : {4, 0, 7, 6}) cw.Put(code, 3);  // 7 defines 6, 6 defines 7
+        int width = 4, next = 8;
+        for (int i = 0; i < count; ++i) {
+            cw.Put(next, width);
+            if (++next == 1 << width && width < 12) ++width;
+        }
+        const LzwImage img{16, 16, false, true, 0};
+        ExpectSameAsReference(ImageData(2, cw.Finish()), img, dec, "chain " + std::to_string(count));
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(LzwDecoder, CyclicStringChainsStopDecodingSafely) {
     // After a clear, raw code 7 (undefined) is the previous code; 6 then defines entry 6 as
     // string(7) + ..., and entry 7 later gets 6 as its prefix: a cycle 7 -> 6 -> 7.
