@@ -63,10 +63,12 @@ struct Bytes16 {
     __m128i v;
     static Bytes16 Load(const std::uint8_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
     void Store(std::uint8_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    // Bytes from i on (i < 16) replaced by b: a string of length i made one longer.
-    Bytes16 WithFrom(std::size_t i, std::uint8_t b) const {
+    // Bytes from i on (i < 16) replaced by the first: a string of length i made one longer by
+    // its own first byte (the first byte is spread from the register, not brought from memory).
+    Bytes16 WithFirstFrom(std::size_t i) const {
         const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepBelow.data() + 16 - i));
-        return {_mm_or_si128(_mm_and_si128(v, keep), _mm_andnot_si128(keep, _mm_set1_epi8(static_cast<char>(b))))};
+        const __m128i first = _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_unpacklo_epi8(v, v), 0), 0);
+        return {_mm_or_si128(_mm_and_si128(v, keep), _mm_andnot_si128(keep, first))};
     }
     // 16 bytes of 0xFF, then 16 of 0: read from 16 - i, the first i bytes are 0xFF.
     static constexpr std::array<std::uint8_t, 32> kKeepBelow = [] {
@@ -83,8 +85,8 @@ struct Bytes16 {
         Store64(p, a);
         Store64(p + 8, b);
     }
-    Bytes16 WithFrom(std::size_t i, std::uint8_t byte) const {
-        const std::uint64_t fill = byte * 0x0101010101010101ull;
+    Bytes16 WithFirstFrom(std::size_t i) const {
+        const std::uint64_t fill = (a & 0xFF) * 0x0101010101010101ull;
         if (i < 8) {
             const std::uint64_t keep = (std::uint64_t{1} << 8 * i) - 1;
             return {(a & keep) | (fill & ~keep), fill};
@@ -555,7 +557,7 @@ bool Run<S>::FastLoop(std::size_t stopAt) {
                 break;
             }
             if (Lp < 16) {
-                pv = pv.WithFrom(Lp, static_cast<std::uint8_t>(EntryFirst(prevEntry)));
+                pv = pv.WithFirstFrom(Lp);
                 pv.Store(out + start);
             } else {
                 // Its first 16 bytes, those in pv, are the previous string's.
