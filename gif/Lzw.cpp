@@ -768,11 +768,16 @@ void Run<S>::NarrowMask(std::span<std::uint8_t> mask) {
     }
     std::memset(stream + 2 * chunks, 0, streamBytes - 2 * chunks);
     const std::uint64_t rowBits = (std::uint64_t{1} << W) - 1;
+    // Rows of whole bytes start on a byte of the stream: its bytes are turned most significant
+    // bit first once, eight at a time, rather than row by row.
+    const bool wholeBytes = W % 8 == 0;
+    if (wholeBytes)
+        for (std::size_t i = 0; i < 2 * chunks; i += 8) Store64(stream + i, ReverseBitsInBytes64(Load64(stream + i)));
     for (std::size_t k = 0; k < H; ++k) {
         const std::size_t r = img_.interlaced ? s_.rowOf[k] : k;
         const std::size_t at = k * W;
         const std::uint64_t bits = Load64(stream + at / 8) >> (at % 8) & rowBits;
-        const std::uint64_t out = ReverseBitsInBytes64(bits);
+        const std::uint64_t out = wholeBytes ? bits : ReverseBitsInBytes64(bits);
         std::uint8_t* dst = mask.data() + r * mstride;
         if (mstride == 4) {
             const std::uint32_t lo = static_cast<std::uint32_t>(out);
