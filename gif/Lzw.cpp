@@ -622,7 +622,9 @@ void Run<S>::Decode() {
     for (;;) {
         const std::size_t stopAt = wantProgress_ ? std::min(total_, progressAt_) : total_;
         while (n_ < stopAt) {
-            if (!slow_) {
+            // Within 17 bytes of room's end the copying loop would stop at once on every code:
+            // the rest of the image is read here (and cut by ClippedStep).
+            if (!slow_ && n_ + 17 <= room_) {
                 if (!FastLoop(stopAt)) return;
                 if (pending_ < 0) break;  // reached stopAt
                 code = pending_;
