@@ -4,7 +4,6 @@
 #include <array>
 #include <cassert>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "platform/core/System.h"
@@ -689,33 +688,17 @@ inline void CopyRow(std::uint8_t* dst, const std::uint8_t* src, std::size_t W) {
     Store64(dst + W - 8, Load64(src + W - 8));
 }
 
-// Mask bits for 32 pixels, one per pixel in pixel order (bit j = pixel j).
+// Mask bits for 16 pixels, one per pixel in pixel order (bit j = pixel j).
 #if defined(__SSE2__) || defined(_M_X64)
 using MaskKey = __m128i;
 inline MaskKey MakeMaskKey(std::uint8_t index) { return _mm_set1_epi8(static_cast<char>(index)); }
-inline std::uint32_t MaskBits32(const std::uint8_t* p, MaskKey ti) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ti))) |
-           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, ti))) << 16;
-}
-#else
-using MaskKey = std::uint8_t;
-inline MaskKey MakeMaskKey(std::uint8_t index) { return index; }
-inline std::uint32_t MaskBits32(const std::uint8_t* p, MaskKey ti) {
-    std::uint32_t bits = 0;
-    for (unsigned j = 0; j < 32; ++j) bits |= static_cast<std::uint32_t>(p[j] == ti) << j;
-    return bits;
-}
-#endif
-
-// Mask bits for 16 pixels (bit j = pixel j).
-#if defined(__SSE2__) || defined(_M_X64)
 inline std::uint32_t MaskBits16(const std::uint8_t* p, MaskKey ti) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ti)));
 }
 #else
+using MaskKey = std::uint8_t;
+inline MaskKey MakeMaskKey(std::uint8_t index) { return index; }
 inline std::uint32_t MaskBits16(const std::uint8_t* p, MaskKey ti) {
     std::uint32_t bits = 0;
     for (unsigned j = 0; j < 16; ++j) bits |= static_cast<std::uint32_t>(p[j] == ti) << j;
@@ -723,17 +706,11 @@ inline std::uint32_t MaskBits16(const std::uint8_t* p, MaskKey ti) {
 }
 #endif
 
-inline std::uint64_t ReverseBitsInBytes64(std::uint64_t x) {
+// Reverses the bits of each byte: pixel order to most significant bit first.
+inline std::uint64_t ReverseBitsInBytes(std::uint64_t x) {
     x = (x >> 1 & 0x5555555555555555u) | (x & 0x5555555555555555u) << 1;
     x = (x >> 2 & 0x3333333333333333u) | (x & 0x3333333333333333u) << 2;
     return (x >> 4 & 0x0F0F0F0F0F0F0F0Fu) | (x & 0x0F0F0F0F0F0F0F0Fu) << 4;
-}
-
-// Reverses the bits of each byte: pixel order to most significant bit first.
-inline std::uint32_t ReverseBitsInBytes(std::uint32_t x) {
-    x = (x >> 1 & 0x55555555u) | (x & 0x55555555u) << 1;
-    x = (x >> 2 & 0x33333333u) | (x & 0x33333333u) << 2;
-    return (x >> 4 & 0x0F0F0F0Fu) | (x & 0x0F0F0F0Fu) << 4;
 }
 
 // Widest rows NarrowMask takes: a row's bits at any bit offset are within one 64-bit read.
@@ -774,12 +751,12 @@ void Run<S>::NarrowMask(std::span<std::uint8_t> mask) {
     // bit first once, eight at a time, rather than row by row.
     const bool wholeBytes = W % 8 == 0;
     if (wholeBytes)
-        for (std::size_t i = 0; i < 2 * chunks; i += 8) Store64(stream + i, ReverseBitsInBytes64(Load64(stream + i)));
+        for (std::size_t i = 0; i < 2 * chunks; i += 8) Store64(stream + i, ReverseBitsInBytes(Load64(stream + i)));
     for (std::size_t k = 0; k < H; ++k) {
         const std::size_t r = img_.interlaced ? s_.rowOf[k] : k;
         const std::size_t at = k * W;
         const std::uint64_t bits = Load64(stream + at / 8) >> (at % 8) & rowBits;
-        const std::uint64_t out = wholeBytes ? bits : ReverseBitsInBytes64(bits);
+        const std::uint64_t out = wholeBytes ? bits : ReverseBitsInBytes(bits);
         std::uint8_t* dst = mask.data() + r * mstride;
         if (mstride == 4) {
             const std::uint32_t lo = static_cast<std::uint32_t>(out);
@@ -813,10 +790,10 @@ void Run<S>::RowMask(std::span<std::uint8_t> mask) {
         // row or the slack.
         std::size_t placed = n_ > k * W ? std::min(W, n_ - k * W) : 0;
         for (std::size_t x = 0; x < mstride * 8; x += 32) {
-            std::uint32_t bits = MaskBits32(src + x, ti);
+            std::uint32_t bits = MaskBits16(src + x, ti) | MaskBits16(src + x + 16, ti) << 16;
             if (placed < 32) bits &= (std::uint32_t{1} << placed) - 1;
             placed = placed > 32 ? placed - 32 : 0;
-            const std::uint32_t out = ReverseBitsInBytes(bits);
+            const std::uint32_t out = static_cast<std::uint32_t>(ReverseBitsInBytes(bits));
             for (int j = 0; j < 4; ++j)
                 dst[x / 8 + static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(out >> 8 * j);
         }
