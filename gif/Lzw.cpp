@@ -720,30 +720,43 @@ constexpr std::size_t kNarrowMaskWidth = 56;
 // are narrow: a pass per row would cost more than the row).
 template <typename S>
 void Run<S>::NarrowMask(std::span<std::uint8_t> mask) {
+    // Members are read into locals once: the byte stores below may alias them.
     const std::size_t W = static_cast<std::size_t>(img_.width);
     const std::size_t H = static_cast<std::size_t>(img_.height);
     const std::size_t mstride = LzwDecoder::MaskStride(img_.width);  // 4 or 8
     const MaskKey ti = MakeMaskKey(img_.transparentIndex);
+    const bool interlaced = img_.interlaced;
+    const std::uint32_t* const rowOf = s_.rowOf.data();
+    const std::uint8_t* const out = out_;
+    const std::size_t room = room_;
     // Bit i of the stream: pixel i (decode order) is transparent. Only placed pixels count.
     const std::size_t placed = std::min(n_, total_);
     const std::size_t chunks = (placed + 15) / 16;
     const std::size_t streamBytes = 2 * ((total_ + 15) / 16) + 8;  // 8 for the last row's wide read
     s_.maskStream.Reserve(streamBytes);
     std::uint8_t* const stream = s_.maskStream.data();
-    for (std::size_t c = 0; c < chunks; ++c) {
+    // Whole chunks of placed pixels lie within the output.
+    const std::size_t whole = placed / 16;
+    std::size_t c = 0;
+    for (; c < whole; ++c) {
+        const auto bits = static_cast<std::uint16_t>(MaskBits16(out + c * 16, ti));
+        std::memcpy(stream + 2 * c, &bits, 2);
+    }
+    // The last, part of a chunk.
+    for (; c < chunks; ++c) {
         const std::size_t at = c * 16;
         std::uint32_t bits;
-        if (at + 16 <= room_) {
-            bits = MaskBits16(out_ + at, ti);
+        if (at + 16 <= room) {
+            bits = MaskBits16(out + at, ti);
         } else {
             // A read of 16 would pass the end of a direct output.
             std::uint8_t last[16] = {};
-            std::memcpy(last, out_ + at, placed - at);
+            std::memcpy(last, out + at, placed - at);
             bits = MaskBits16(last, ti);
         }
         if (placed - at < 16) bits &= (1u << (placed - at)) - 1;
-        stream[2 * c] = static_cast<std::uint8_t>(bits);
-        stream[2 * c + 1] = static_cast<std::uint8_t>(bits >> 8);
+        const auto low = static_cast<std::uint16_t>(bits);
+        std::memcpy(stream + 2 * c, &low, 2);
     }
     std::memset(stream + 2 * chunks, 0, streamBytes - 2 * chunks);
     const std::uint64_t rowBits = (std::uint64_t{1} << W) - 1;
@@ -752,17 +765,18 @@ void Run<S>::NarrowMask(std::span<std::uint8_t> mask) {
     const bool wholeBytes = W % 8 == 0;
     if (wholeBytes)
         for (std::size_t i = 0; i < 2 * chunks; i += 8) Store64(stream + i, ReverseBitsInBytes(Load64(stream + i)));
+    std::uint8_t* const maskBase = mask.data();
     for (std::size_t k = 0; k < H; ++k) {
-        const std::size_t r = img_.interlaced ? s_.rowOf[k] : k;
+        const std::size_t r = interlaced ? rowOf[k] : k;
         const std::size_t at = k * W;
         const std::uint64_t bits = Load64(stream + at / 8) >> (at % 8) & rowBits;
-        const std::uint64_t out = wholeBytes ? bits : ReverseBitsInBytes(bits);
-        std::uint8_t* dst = mask.data() + r * mstride;
+        const std::uint64_t row = wholeBytes ? bits : ReverseBitsInBytes(bits);
+        std::uint8_t* dst = maskBase + r * mstride;
         if (mstride == 4) {
-            const std::uint32_t lo = static_cast<std::uint32_t>(out);
+            const std::uint32_t lo = static_cast<std::uint32_t>(row);
             std::memcpy(dst, &lo, 4);
         } else {
-            std::memcpy(dst, &out, 8);
+            std::memcpy(dst, &row, 8);
         }
     }
 }
