@@ -172,12 +172,17 @@ struct GifReader::State {
     const TBitmap noImage;
     // The last read's frames while a read runs, last frame first; empty between reads.
     std::vector<std::unique_ptr<TGIFFrame>> framePool;
+    // Small pixel blocks of an animation's later frames, carved from shared chunks: a fresh
+    // read of many sprites pays a few allocations instead of two per frame. Retired after
+    // every read, so that a reader keeps none of it.
+    platform::PixelPool pixelPool;
 
     ReadStatus ReadAll(Cursor& in, DecodedImage& image, const ReadOptions& options);
     ReadStatus ReadImageBlock(TGIFFrame& frame, Cursor& in, DecodedImage& image, const std::uint8_t* control,
                               const ReadOptions& options);
     std::span<std::uint8_t> BuildFrameBitmap(TBitmap& target, int width, int height, int bitsPerPixel,
-                                             const std::uint8_t* palette, int count, const DecodedImage& image);
+                                             const std::uint8_t* palette, int count, const DecodedImage& image,
+                                             platform::PixelPool* pool);
     std::unique_ptr<TGIFFrame> TakeFrame(TGIFImage* owner);
     void Recycle(DecodedImage& image);
     void Empty(DecodedImage& image);
@@ -236,6 +241,7 @@ ReadStatus GifReader::Read(std::span<const std::uint8_t> bytes, DecodedImage& im
     }
     // Former frames not taken over are freed, whatever way the read ended.
     s.framePool.clear();
+    s.pixelPool.Retire();
     if (status != ReadStatus::Ok) Discard(image);
     s.decoder.Trim(kMaxKeptScratchBytes);
     return status;
@@ -445,12 +451,14 @@ ReadStatus GifReader::State::ReadImageBlock(TGIFFrame& frame, Cursor& in, Decode
     }
     TBitmap& bitmap = bitmapAside ? *bitmapAside : *frame.Bitmap;
     const int count = 1 << (frame.OwnPalette ? frame.ColorBits : image.colorBits);
+    // A single picture gets blocks of its own; the pool serves the frames after the first.
+    platform::PixelPool* const pool = image.frameCount > 1 ? &pixelPool : nullptr;
     const std::span<std::uint8_t> pixelBits =
-        BuildFrameBitmap(bitmap, frame.Width, frame.Height, 8, frame.Palette, count, image);
+        BuildFrameBitmap(bitmap, frame.Width, frame.Height, 8, frame.Palette, count, image, pool);
     std::span<std::uint8_t> maskBits;
     if (frame.Transparent)
-        maskBits =
-            BuildFrameBitmap(maskAside ? *maskAside : *frame.Mask, frame.Width, frame.Height, 1, nullptr, 2, image);
+        maskBits = BuildFrameBitmap(maskAside ? *maskAside : *frame.Mask, frame.Width, frame.Height, 1, nullptr, 2,
+                                    image, pool);
 
     const LzwImage lzwImage{frame.Width, frame.Height, frame.Interlaced, frame.Transparent, frame.TransparentIndex};
     const std::size_t base = in.Pos();
@@ -469,7 +477,7 @@ ReadStatus GifReader::State::ReadImageBlock(TGIFFrame& frame, Cursor& in, Decode
 
 std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int width, int height, int bitsPerPixel,
                                                            const std::uint8_t* palette, int count,
-                                                           const DecodedImage& image) {
+                                                           const DecodedImage& image, platform::PixelPool* pool) {
     // The same bitmap as a BMP with this colour table would give (rows stored top-down), made in one
     // allocation from a prototype of the format and table; the decoder writes every byte.
     const TBitmap* model;
@@ -499,7 +507,7 @@ std::span<std::uint8_t> GifReader::State::BuildFrameBitmap(TBitmap& target, int 
         model = &prototype;
     }
     // Top row first, as the decoder produces them.
-    target.NewImage(width, height, *model, TBitmap::TNewPixels::Uninitialised, TBitmap::TRowOrder::TopDown);
+    target.NewImage(width, height, *model, TBitmap::TNewPixels::Uninitialised, TBitmap::TRowOrder::TopDown, pool);
     const std::span<std::uint8_t> bits = target.WritableBits();
     // The decoder writes it all straight away: a large one's pages come in one call, not a fault each.
     platform::sys::PrefaultForWriting(bits.data(), bits.size());

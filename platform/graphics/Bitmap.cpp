@@ -1,8 +1,14 @@
 #include "platform/graphics/Bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstring>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
@@ -91,30 +97,123 @@ private:
     std::size_t size_ = 0;
 };
 
+// What an image's control block and the image itself may take of a pooled block.
+constexpr std::size_t kPoolHeadRoom = 160;
+// Chunk sizes: the first, then doubling up to the last. Small, as a retired chunk's unused end
+// stays allocated as long as its images.
+constexpr std::size_t kFirstChunkBytes = 8192;
+constexpr std::size_t kLastChunkBytes = 16384;
+// The pool's own share of its current chunk's count, so that carving one needs no atomic.
+constexpr std::size_t kPoolShare = std::size_t{1} << 40;
+constexpr std::size_t kChunkHeader = 16;
+
+// Pooled blocks not handed out are marked unreadable for the address checker, as a freed
+// allocation of their own would be.
+void Poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_poison_memory_region(p, n);
+#endif
+}
+void Unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_unpoison_memory_region(p, n);
+#endif
+}
+
+}  // namespace
+
+struct PixelPool::Chunk {
+    std::atomic<std::size_t> users;
+    std::size_t bytes;
+};
+static_assert(sizeof(PixelPool::Chunk) <= kChunkHeader);
+
+namespace {
+
+// Drops count users of chunk; the last one frees it. A released block is marked unreadable again.
+void ReleaseChunk(PixelPool::Chunk* chunk, std::size_t count, void* block = nullptr, std::size_t blockBytes = 0) {
+    if (block) Poison(block, blockBytes);
+    if (chunk->users.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        Unpoison(chunk, chunk->bytes);
+        chunk->~Chunk();
+        ::operator delete (static_cast<void*>(chunk), std::align_val_t{16});
+    }
+}
+
 // Allocates an image's control block, the image and extra bytes after them as one block;
-// *extra receives the address of the extra bytes (16-byte aligned).
+// *extra receives the address of the extra bytes (16-byte aligned). With a chunk (from
+// PixelPool::Room) the block is carved from it and its release counts the chunk down.
 template <class T>
 struct TrailingAllocator {
     using value_type = T;
     std::size_t extraBytes;
     std::uint8_t** extra;
-    TrailingAllocator(std::size_t bytes, std::uint8_t** at) : extraBytes(bytes), extra(at) {}
+    PixelPool* pool = nullptr;
+    PixelPool::Chunk* chunk = nullptr;
+    TrailingAllocator(std::size_t bytes, std::uint8_t** at, PixelPool* p, PixelPool::Chunk* c)
+        : extraBytes(bytes), extra(at), pool(p), chunk(c) {}
     template <class U>
-    TrailingAllocator(const TrailingAllocator<U>& o) : extraBytes(o.extraBytes), extra(o.extra) {}
+    TrailingAllocator(const TrailingAllocator<U>& o)
+        : extraBytes(o.extraBytes), extra(o.extra), pool(o.pool), chunk(o.chunk) {}
     static std::size_t Head(std::size_t n) { return (n * sizeof(T) + 15) & ~std::size_t{15}; }
     T* allocate(std::size_t n) {
-        auto* p = static_cast<std::uint8_t*>(::operator new (Head(n) + extraBytes, std::align_val_t{16}));
+        std::uint8_t* p;
+        if (chunk) {
+            static_assert(sizeof(T) + 15 <= kPoolHeadRoom);
+            p = pool->Carve(Head(n) + extraBytes);
+        } else {
+            p = static_cast<std::uint8_t*>(::operator new (Head(n) + extraBytes, std::align_val_t{16}));
+        }
         *extra = p + Head(n);
         return reinterpret_cast<T*>(p);
     }
-    void deallocate(T* p, std::size_t) { ::operator delete (p, std::align_val_t{16}); }
+    void deallocate(T* p, std::size_t n) {
+        if (chunk)
+            ReleaseChunk(chunk, 1, p, Head(n) + extraBytes);
+        else
+            ::operator delete (p, std::align_val_t{16});
+    }
     template <class U>
     bool operator==(const TrailingAllocator<U>& o) const {
-        return extra == o.extra;
+        return extra == o.extra && chunk == o.chunk;
     }
 };
 
 }  // namespace
+
+PixelPool::~PixelPool() { Retire(); }
+
+void PixelPool::Retire() {
+    if (!chunk_) return;
+    ReleaseChunk(chunk_, kPoolShare - users_);
+    chunk_ = nullptr;
+}
+
+PixelPool::Chunk* PixelPool::Room(std::size_t bytes) {
+    const std::size_t need = (kPoolHeadRoom + bytes + 15) & ~std::size_t{15};
+    if (bytes > kMaxBlockBytes) return nullptr;
+    if (!chunk_ || used_ + need > size_) {
+        Retire();
+        const std::size_t size = nextSize_ ? nextSize_ : kFirstChunkBytes;
+        void* at = ::operator new (size, std::align_val_t{16});
+        chunk_ = new (at) Chunk{{kPoolShare}, size};
+        Poison(static_cast<std::uint8_t*>(at) + kChunkHeader, size - kChunkHeader);
+        used_ = kChunkHeader;
+        size_ = size;
+        users_ = 0;
+        nextSize_ = std::min(size * 2, kLastChunkBytes);
+    }
+    ++users_;
+    return chunk_;
+}
+
+std::uint8_t* PixelPool::Carve(std::size_t bytes) {
+    std::uint8_t* p = reinterpret_cast<std::uint8_t*>(chunk_) + used_;
+    used_ += (bytes + 15) & ~std::size_t{15};
+    assert(used_ <= size_);
+    Unpoison(p, bytes);
+    return p;
+}
 
 struct TBitmap::Image {
     int width = 0;
@@ -264,7 +363,8 @@ void TBitmap::SetSize(int width, int height) {
     Changed();
 }
 
-void TBitmap::NewImage(int width, int height, const TBitmap& model, TNewPixels pixels, TRowOrder order) {
+void TBitmap::NewImage(int width, int height, const TBitmap& model, TNewPixels pixels, TRowOrder order,
+                       PixelPool* pool) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     const Image& like = *model.image_;
@@ -284,7 +384,8 @@ void TBitmap::NewImage(int width, int height, const TBitmap& model, TNewPixels p
         return;
     }
     std::uint8_t* at = nullptr;
-    auto img = std::allocate_shared<Image>(TrailingAllocator<Image>(bytes, &at));
+    PixelPool::Chunk* chunk = pool ? pool->Room(bytes) : nullptr;
+    auto img = std::allocate_shared<Image>(TrailingAllocator<Image>(bytes, &at, pool, chunk));
     img->width = width;
     img->height = height;
     img->format = like.format;

@@ -40,6 +40,36 @@ protected:
     void Changed();
 };
 
+// Carves the blocks of many small images out of a few larger chunks: an image NewImage makes
+// with a pool costs no allocation of its own, and its release only counts down its chunk's
+// users. A chunk is freed once the pool has moved past it and the last of its images is gone,
+// so a pool may be dropped while its images live on. One thread at a time per pool; images made
+// from it may be released on any thread.
+class PixelPool {
+public:
+    PixelPool() = default;
+    ~PixelPool();
+    PixelPool(const PixelPool&) = delete;
+    PixelPool& operator=(const PixelPool&) = delete;
+
+    // Lets go of the current chunk: the next image starts a new one.
+    void Retire();
+
+    // Images whose block would pass this get an allocation of their own.
+    static constexpr std::size_t kMaxBlockBytes = 4096;
+
+    // For NewImage: the chunk the next image with bytes of pixels comes from, counted as its
+    // user (nullptr: such an image gets an allocation of its own); then that image's block.
+    struct Chunk;
+    Chunk* Room(std::size_t bytes);
+    std::uint8_t* Carve(std::size_t bytes);
+
+private:
+    Chunk* chunk_ = nullptr;
+    std::size_t used_ = 0, size_ = 0, users_ = 0;
+    std::size_t nextSize_ = 0;  // 0: the first chunk's size
+};
+
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
 // Largest pixel array a bitmap accepts (from a file or a size call); beyond it EOutOfResources.
@@ -75,11 +105,12 @@ public:
     // before anything reads it. TopDown stores the top row first, so that a producer of rows
     // in reading order (a decoder) fills the block front to back; the bitmap behaves the same
     // either way. Oversized requests raise EOutOfResources. A block of the same size that
-    // this bitmap alone holds (from an earlier NewImage) is reused.
+    // this bitmap alone holds (from an earlier NewImage) is reused; otherwise a small block
+    // comes from pool when one is given.
     enum class TNewPixels { Zeroed, Uninitialised };
     enum class TRowOrder { BottomUp, TopDown };
-    void NewImage(int width, int height, const TBitmap& model, TNewPixels pixels,
-                  TRowOrder order = TRowOrder::BottomUp);
+    void NewImage(int width, int height, const TBitmap& model, TNewPixels pixels, TRowOrder order = TRowOrder::BottomUp,
+                  PixelPool* pool = nullptr);
 
     TPixelFormat PixelFormat() const;
     // Converts the pixels to the new format (colour table kept or built where needed).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -503,6 +504,55 @@ TEST(TBitmap, NewImageTakesFormatAndTableFromTheModel) {
     EXPECT_EQ(b.ColorTable().size(), 2u);
     EXPECT_THROW(b.NewImage(kMaxBitmapDimension + 1, 1, model, TBitmap::TNewPixels::Zeroed), EOutOfResources);
     EXPECT_EQ(b.Width(), 5);
+}
+
+// Images carved from one pool are as separate as images with blocks of their own: each keeps
+// its pixels whatever is made, shared, changed or released around it, and they outlive the pool.
+TEST(PixelPool, ImagesStaySeparateAndOutliveThePool) {
+    TBitmap model;
+    model.SetPixelFormat(pf8bit);
+    auto fill = [](TBitmap& b, std::uint8_t v) { std::ranges::fill(b.WritableBits(), v); };
+    auto holds = [](const TBitmap& b, std::uint8_t v) {
+        return std::ranges::all_of(b.Bits(), [v](std::uint8_t x) { return x == v; });
+    };
+    std::vector<std::unique_ptr<TBitmap>> made;
+    std::vector<std::pair<int, int>> sizes;
+    {
+        PixelPool pool;
+        for (int i = 0; i < 120; ++i) {
+            // From 1 x 1 to past the largest pooled block, so that chunks fill and new ones start.
+            const int w = 1 + (i * 7) % 70, h = 1 + (i * 5) % 60;
+            auto b = std::make_unique<TBitmap>();
+            b->NewImage(w, h, model, TBitmap::TNewPixels::Uninitialised, TBitmap::TRowOrder::TopDown, &pool);
+            ASSERT_EQ(b->Width(), w);
+            ASSERT_EQ(b->Bits().size(), static_cast<std::size_t>((w + 3) / 4 * 4 * h));
+            fill(*b, static_cast<std::uint8_t>(i));
+            made.push_back(std::move(b));
+            sizes.emplace_back(w, h);
+            if (i == 60) pool.Retire();
+        }
+    }
+    // A copy shares its image beyond the bitmap it came from.
+    TBitmap copy;
+    copy.Assign(made[9].get());
+    for (std::size_t i = 0; i < made.size(); i += 3) made[i].reset();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (!made[i]) continue;
+        EXPECT_TRUE(holds(*made[i], static_cast<std::uint8_t>(i))) << "image " << i;
+    }
+    EXPECT_TRUE(holds(copy, 9));
+    // A change on a shared image copies it; the other side keeps its pixels.
+    TBitmap other;
+    other.Assign(made[4].get());
+    fill(other, 200);
+    EXPECT_TRUE(holds(*made[4], 4));
+    // The same size again reuses the block in place, as for a block of its own.
+    const std::uint8_t* block = made[5]->Bits().data();
+    made[5]->NewImage(sizes[5].first, sizes[5].second, model, TBitmap::TNewPixels::Zeroed);
+    EXPECT_EQ(made[5]->Bits().data(), block);
+    EXPECT_TRUE(holds(*made[5], 0));
+    made.clear();
+    EXPECT_TRUE(holds(copy, 9));
 }
 
 TEST(TBitmap, MonochromeAndPixelFormatConversions) {
