@@ -742,8 +742,8 @@ void Run<S>::NarrowMask(std::span<std::uint8_t> mask) {
         const auto bits = static_cast<std::uint16_t>(MaskBits16(out + c * 16, ti));
         std::memcpy(stream + 2 * c, &bits, 2);
     }
-    // The last, part of a chunk.
-    for (; c < chunks; ++c) {
+    // The rest, fewer than 16 placed pixels: their bits only.
+    if (c < chunks) {
         const std::size_t at = c * 16;
         std::uint32_t bits;
         if (at + 16 <= room) {
@@ -754,8 +754,7 @@ void Run<S>::NarrowMask(std::span<std::uint8_t> mask) {
             std::memcpy(last, out + at, placed - at);
             bits = MaskBits16(last, ti);
         }
-        if (placed - at < 16) bits &= (1u << (placed - at)) - 1;
-        const auto low = static_cast<std::uint16_t>(bits);
+        const auto low = static_cast<std::uint16_t>(bits & ((1u << (placed - at)) - 1));
         std::memcpy(stream + 2 * c, &low, 2);
     }
     std::memset(stream + 2 * chunks, 0, streamBytes - 2 * chunks);
