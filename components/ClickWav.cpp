@@ -1,9 +1,7 @@
 #include "components/ClickWav.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/core/Exceptions.h"
+#include "platform/core/Mount.h"
 #include "platform/core/Streaming.h"
 #include "platform/services/Folders.h"
 #include "platform/services/MediaPlayer.h"
@@ -31,10 +29,9 @@ void TClickWav::OpenDevice() {
     // The system folder's file, found regardless of the case of its name on disk; a title
     // that finds none there may carry its own in its System folder.
     std::string path = ResolveCaseInsensitive(SystemDir() + "/CLICKWAV.DAT");
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (KindAt(path) == PathKind::None) {
         const std::string own = ResolveCaseInsensitive(ApplicationDir() + "System/CLICKWAV.DAT");
-        if (std::filesystem::exists(own, ec)) path = own;
+        if (KindAt(own) != PathKind::None) path = own;
     }
     try {
         FMPlayer->SetWait(true);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "gif/Lzw.h"
+#include "platform/core/Mount.h"
 #include "platform/core/System.h"
 #include "platform/graphics/Bitmap.h"
 
@@ -126,9 +126,8 @@ const char* ToText(ReadStatus status) {
 }
 
 bool FileExists(const std::string& name) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(name, ec);
-    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+    const platform::PathKind kind = platform::KindAt(name);
+    return kind != platform::PathKind::None && kind != platform::PathKind::Folder;
 }
 
 // ---- TGIFFrame, DecodedImage ----

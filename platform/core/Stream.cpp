@@ -8,6 +8,7 @@
 #include "platform/core/Consts.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Format.h"
+#include "platform/core/Mount.h"
 #include "platform/core/System.h"
 
 namespace platform {
@@ -211,6 +212,8 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
+    std::string inner;
+    if (auto mounted = MountedAt(fileName, &inner)) return mounted->Read(inner, fileName, maxBytes);
     sys::FileReader file;
     OpenRegularFile(file, fileName);
     if (file.Size() > maxBytes) CannotRead(fileName, consts::SFileTooLarge);
@@ -230,6 +233,15 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName, std::size_t
 }
 
 void CheckPresentFileReadable(const std::string& fileName) {
+    std::string inner;
+    if (auto mounted = MountedAt(fileName, &inner)) {
+        const PathKind kind = mounted->KindAt(inner);
+        if (kind == PathKind::None) return;
+        if (kind == PathKind::Folder) CannotRead(fileName, consts::SIsAFolder);
+        if (kind == PathKind::Other) CannotRead(fileName, consts::SNotARegularFile);
+        if (mounted->SizeAt(inner) > kMaxFileBytes) CannotRead(fileName, consts::SFileTooLarge);
+        return;
+    }
     if (!sys::SomethingAt(fileName)) return;  // nothing there: the caller's missing file
     sys::FileReader file;
     OpenRegularFile(file, fileName);

@@ -92,6 +92,19 @@ std::ptrdiff_t FileReader::Read(void* buffer, std::size_t size) {
     }
 }
 
+std::ptrdiff_t FileReader::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const {
+    if (fd_ < 0 || offset > static_cast<std::uint64_t>(INT64_MAX)) return -1;
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
 std::FILE* FileReader::ReleaseToStream() {
     std::FILE* stream = fd_ >= 0 ? ::fdopen(fd_, "rb") : nullptr;
     if (stream) fd_ = -1;

@@ -52,6 +52,10 @@ public:
     // Reads up to size bytes: the count read, 0 at the end of the file, -1 on an error (an I/O
     // error; Reason() has the system's text). A read the system interrupts is taken up again.
     std::ptrdiff_t Read(void* buffer, std::size_t size);
+    // Reads up to size bytes at offset without moving the position, and may be called from
+    // several threads at once: the count read (short only at the end of the file), -1 on an
+    // error (Reason() is not set: threads would race for it).
+    std::ptrdiff_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
     // Hands the open file over as a C stream for reading, which the caller closes with
     // fclose; nullptr (the file closed) when that cannot be had.
     std::FILE* ReleaseToStream();

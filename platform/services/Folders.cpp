@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/core/Mount.h"
 #include "platform/core/System.h"
 
 namespace platform {
@@ -70,6 +71,9 @@ void SetTitleDir(const std::string& dir) {
 std::string ApplicationDir() { return TitleDir().empty() ? ExeDir() : TitleDir(); }
 
 std::string ResolveCaseInsensitive(const std::string& path) {
+    std::string inner;
+    if (auto mounted = MountedAt(path, &inner))
+        return path.substr(0, path.size() - inner.size()) + mounted->Resolve(inner);
     std::error_code ec;
     if (path.empty() || fs::exists(path, ec)) return path;
     std::string trimmed = path;

@@ -26,7 +26,8 @@ std::string SystemDir();
 // when it exists; else, below the deepest folder of path that exists as written, each further
 // component is the entry of its folder that matches it ignoring ASCII case (the first in sorted
 // order if several do, the exact name if present). Components that match nothing are kept as
-// written, so the result names what is missing. A trailing '/' is kept.
+// written, so the result names what is missing. A trailing '/' is kept. A path inside a mounted
+// image (core/Mount.h) is matched by the image's own rules.
 std::string ResolveCaseInsensitive(const std::string& path);
 
 }  // namespace platform

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
+#include "platform/core/Exceptions.h"
+#include "platform/core/Mount.h"
+#include "platform/core/Stream.h"
 #include "platform/core/System.h"
 #include "platform/services/Folders.h"
 
@@ -38,9 +42,22 @@ bool OpenForReading(sys::FileReader& file, const std::string& path) {
 
 constexpr std::size_t kReadFailed = static_cast<std::size_t>(-1);
 
+// A file of a mounted image, read whole (within kMaxFileBytes) and handed out as a file would be.
+struct HeldFile {
+    std::vector<std::uint8_t> bytes;
+    std::size_t at = 0;
+    std::ptrdiff_t Read(void* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, bytes.size() - at);
+        if (n) std::memcpy(buffer, bytes.data() + at, n);
+        at += n;
+        return static_cast<std::ptrdiff_t>(n);
+    }
+};
+
 // Reads into buf until it holds at least `least` bytes or the file ends (eof set); returns the
 // count, or kReadFailed on an error.
-std::size_t ReadAtLeast(sys::FileReader& file, char* buf, std::size_t size, std::size_t least, bool& eof) {
+template <class File>
+std::size_t ReadAtLeast(File& file, char* buf, std::size_t size, std::size_t least, bool& eof) {
     std::size_t got = 0;
     while (got < least) {
         const std::ptrdiff_t n = file.Read(buf + got, size - got);
@@ -199,21 +216,14 @@ private:
     bool haveByte_ = false;
 };
 
-}  // namespace
-
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
-
-std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-    if (fileName_.empty()) return std::string(def);
-    sys::FileReader file;
-    if (!OpenForReading(file, fileName_)) return std::string(def);
-
+template <class File>
+std::string Scan(File& file, std::string_view section, std::string_view key, std::string_view def) {
     Lookup lookup(section, key);
     Lines lines(lookup);
     // A file that begins with the UTF-16 LE byte order mark is text in UTF-16 (what the system
     // editor saves as "Unicode"); it is read as the same text in UTF-8.
     std::optional<Utf16LeDecoder> utf16;
-    char buf[kReadBlockBytes];
+    char buf[TIniFile::kReadBlockBytes];
     bool first = true;
     bool eof = false;
     for (;;) {
@@ -241,6 +251,26 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
         }
     }
     return lookup.Found() ? std::move(lookup.Value()) : std::string(def);
+}
+
+}  // namespace
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+    if (fileName_.empty()) return std::string(def);
+    if (MountedAt(fileName_, nullptr)) {
+        HeldFile held;
+        try {
+            held.bytes = ReadWholeFile(ResolveCaseInsensitive(fileName_));
+        } catch (const Exception&) {
+            return std::string(def);  // missing, no regular file, over the cap, unreadable
+        }
+        return Scan(held, section, key, def);
+    }
+    sys::FileReader file;
+    if (!OpenForReading(file, fileName_)) return std::string(def);
+    return Scan(file, section, key, def);
 }
 
 }  // namespace platform

@@ -22,7 +22,8 @@ namespace platform {
 // file, section or key gives the default text; nothing is an error. Only a regular file is read
 // (OpenRegularFile): a FIFO, a folder or a device at the name is a missing file. A name without
 // a folder is looked for in the current directory. A missing file is also looked up ignoring
-// case in its folder, as titles come from media with case-insensitive names.
+// case in its folder, as titles come from media with case-insensitive names. A file inside a
+// mounted image (core/Mount.h) is read whole, within kMaxFileBytes, by the image's rules.
 class TIniFile {
 public:
     static constexpr std::size_t kMaxValueBytes = 1023;
