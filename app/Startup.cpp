@@ -1,11 +1,12 @@
 #include "app/Startup.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "app/Layout.h"
+#include "platform/core/Mount.h"
 #include "platform/forms/Forms.h"
 #include "platform/services/Folders.h"
+#include "platform/services/TitleSource.h"
 
 namespace app {
 
@@ -23,23 +24,15 @@ void InitStartup() {
 namespace {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-bool IsFolder(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
+bool IsFolder(const std::string& path) { return KindAt(path) == PathKind::Folder; }
 
 bool HasDataFolder(const std::string& dir) { return IsFolder(ResolveCaseInsensitive(dir + "Data")); }
 }  // namespace
 
 TitleArgument TitleFolderOf(const std::string& title) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(title, ec);
-    if (title.empty() || !fs::exists(st)) return {{}, "no folder " + Quoted(title)};
-    if (!fs::is_directory(st)) return {{}, Quoted(title) + " is not a folder"};
-    std::string dir = fs::absolute(title, ec).lexically_normal().string();
-    if (dir.empty()) return {{}, "cannot find the folder " + Quoted(title) + ": " + ec.message()};
-    if (dir.back() != '/') dir += '/';
-    return {dir, {}};
+    const OpenedTitle opened = OpenTitle(title);
+    if (!opened.source) return {{}, opened.error};
+    return {opened.source->Root(), {}};
 }
 
 std::string DefaultTitleDir(const std::string& exeDir) {
@@ -51,8 +44,7 @@ std::string DefaultTitleDir(const std::string& exeDir) {
 
 std::string MissingTitle() {
     if (!IsFolder(DataDir)) return "no title in " + Quoted(ExeDir) + ": it has no data folder \"Data\"";
-    std::error_code ec;
-    if (!fs::exists(DataFile(DataDir + "Shell00.GDT"), ec))
+    if (KindAt(DataFile(DataDir + "Shell00.GDT")) == PathKind::None)
         return "no title in " + Quoted(ExeDir) + ": its data folder " + Quoted(DataDir) +
                " has no opening picture \"Shell00.GDT\"";
     return {};
