@@ -51,6 +51,51 @@ bool SomethingAt(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// write(2) until all is written; a write the system interrupts is taken up again.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;  // a write that takes nothing would never end
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReplaceFileDurably(const std::string& path, std::string_view bytes, std::string& reason) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + name + ".new-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    auto fail = [&](int fdToClose) {
+        reason = std::strerror(errno);
+        if (fdToClose >= 0) ::close(fdToClose);
+        ::unlink(temp.c_str());
+        return false;
+    };
+    if (!WriteAll(fd, bytes)) return fail(fd);
+    if (::fsync(fd) != 0) return fail(fd);
+    if (::close(fd) != 0) return fail(-1);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(-1);
+    // The rename itself lasts only once the folder's entry is on the disk.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
 FileReader::~FileReader() { Close(); }
 
 void FileReader::Close() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // The operating system's own calls, for the parts of the toolkit outside the backends. Nothing
 // else outside platform/backend/ includes a system header: the rest is standard C++.
@@ -25,6 +26,14 @@ void PrefaultForWriting(void* p, std::size_t size);
 
 // True when something has that name, even a link that leads nowhere.
 bool SomethingAt(const std::string& path);
+
+// Replaces the file at path with bytes so that a crash at any moment leaves either the old file
+// or the new one, whole: the bytes go to a new file in the same folder (mode 0600), are flushed
+// to the disk, and that file is renamed over path; the folder's entry is flushed as well. False,
+// with the system's text in reason, when a step fails: the old file is then as it was and the new
+// one removed. A crash may leave the new one behind, named "." + path's file name + ".new-" and
+// six characters.
+bool ReplaceFileDurably(const std::string& path, std::string_view bytes, std::string& reason);
 
 // A file opened for reading through the system's calls, with no buffering of ours; closed when
 // it goes. Only a regular file opens, and the open never blocks: a FIFO is refused like a
