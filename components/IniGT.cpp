@@ -109,7 +109,7 @@ void TIniGT::SetFence(TIniGTFence value) {
             if (Application)
                 Application->MessageBox(SFenceWarning, Application->Title(), MB_OK);
             else if (HasBackend())
-                CurrentBackend().MessageBox(SFenceWarning, "", MB_OK);
+                CurrentBackend().MessageBox(BoxRequest(SFenceWarning, "", MB_OK));
         }
         FFence = value;
     }

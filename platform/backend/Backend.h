@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Graphics.h"
 
@@ -25,13 +26,41 @@ inline unsigned ButtonBit(MouseButton b) {
     return 0;
 }
 
-// Virtual-key codes of the keys the toolkit names (Win32 values); letters and digits are their
-// upper-case ASCII codes.
-inline constexpr unsigned VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20;
-inline constexpr unsigned VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24;
-inline constexpr unsigned VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
-inline constexpr unsigned VK_NUMPAD0 = 0x60, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_F11 = 0x7A;
-inline constexpr unsigned VK_OEM_PLUS = 0xBB, VK_OEM_MINUS = 0xBD;
+// A key as a window reports it, named for what it is. A backend maps its window system's keys to
+// these; the toolkit maps these to the codes its callers know (platform/forms/ToolkitCodes.h).
+// Digits, letters and function keys lie in runs: DigitKey, KeypadKey, LetterKey, FunctionKey.
+enum class KeyCode : std::uint8_t {
+    None,
+    Backspace,
+    Tab,
+    Return,  // either Return or the keypad's Enter
+    Escape,
+    Space,
+    PageUp,
+    PageDown,
+    End,
+    Home,
+    Left,
+    Up,
+    Right,
+    Down,
+    Plus,  // the main keyboard's "+", which shares the "=" key on many layouts
+    Minus,
+    KeypadAdd,
+    KeypadSubtract,
+    Digit0,
+    Digit9 = Digit0 + 9,
+    Keypad0,
+    Keypad9 = Keypad0 + 9,
+    A,
+    Z = A + 25,
+    F1,
+    F24 = F1 + 23,
+};
+constexpr KeyCode DigitKey(int n) { return static_cast<KeyCode>(static_cast<int>(KeyCode::Digit0) + n); }
+constexpr KeyCode KeypadKey(int n) { return static_cast<KeyCode>(static_cast<int>(KeyCode::Keypad0) + n); }
+constexpr KeyCode LetterKey(char upper) { return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (upper - 'A')); }
+constexpr KeyCode FunctionKey(int n) { return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + n - 1); }
 
 // How windows show their forms (see Presentation): the integer scale of the client area (0: the
 // largest that fits the screen) and whether they start fullscreen.
@@ -55,9 +84,9 @@ class HostWindowClient {
 public:
     virtual ~HostWindowClient() = default;
     virtual void HostMouse(MouseAction action, MouseButton button, unsigned shift, int x, int y) = 0;
-    // A key went down (VK_* code; kShift / kCtrl / kAlt). The keys the window's presentation
-    // takes (zoom, fullscreen) do not arrive here, nor do the repeats of a held key.
-    virtual void HostKey(unsigned key, unsigned shift) = 0;
+    // A key went down (kShift / kCtrl / kAlt). The keys the window's presentation takes (zoom,
+    // fullscreen) do not arrive here, nor do the repeats of a held key.
+    virtual void HostKey(KeyCode key, unsigned shift) = 0;
     // The wheel turned one notch or more (120 a notch, negative towards the user) with the
     // pointer at (x, y).
     virtual void HostWheel(int delta, unsigned shift, int x, int y) = 0;
@@ -90,14 +119,29 @@ public:
     virtual void SetCursor(CursorShape cursor) = 0;
 };
 
-// Message-box flags and results (Win32 values).
-inline constexpr unsigned MB_OK = 0x0000, MB_OKCANCEL = 0x0001, MB_ABORTRETRYIGNORE = 0x0002, MB_YESNOCANCEL = 0x0003,
-                          MB_YESNO = 0x0004, MB_RETRYCANCEL = 0x0005;
-inline constexpr unsigned MB_ICONERROR = 0x0010, MB_ICONQUESTION = 0x0020, MB_ICONWARNING = 0x0030,
-                          MB_ICONINFORMATION = 0x0040;
-inline constexpr unsigned MB_DEFBUTTON1 = 0x0000, MB_DEFBUTTON2 = 0x0100, MB_DEFBUTTON3 = 0x0200;
-inline constexpr unsigned MB_APPLMODAL = 0x0000, MB_SYSTEMMODAL = 0x1000, MB_TASKMODAL = 0x2000;
-inline constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
+// A modal message box as the program asks for it.
+enum class BoxButtons : std::uint8_t { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class BoxIcon : std::uint8_t { None, Error, Question, Warning, Information };
+// Which windows the box keeps from input while open: the application's, the task's, the system's.
+enum class BoxModality : std::uint8_t { Application, Task, System };
+enum class BoxAnswer : std::uint8_t { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
+
+struct MessageBoxRequest {
+    std::string text;  // line breaks CR LF or LF
+    std::string caption;
+    BoxButtons buttons = BoxButtons::Ok;
+    BoxIcon icon = BoxIcon::None;
+    // The button Return answers, from the left (0); Escape and closing the box answer it too. One
+    // beyond the buttons means the last.
+    int defaultButton = 0;
+    BoxModality modality = BoxModality::Application;
+    friend bool operator==(const MessageBoxRequest&, const MessageBoxRequest&) = default;
+};
+
+// The answers of a box's buttons, from the left.
+std::vector<BoxAnswer> ButtonAnswers(BoxButtons buttons);
+// What the default button answers.
+BoxAnswer DefaultAnswer(const MessageBoxRequest& request);
 
 // The OS-facing services. Exactly one is installed at a time (Qt for the player, headless for
 // tests). All calls come from the UI thread unless marked otherwise.
@@ -106,8 +150,8 @@ public:
     virtual ~Backend() = default;
 
     virtual std::unique_ptr<HostWindow> CreateHostWindow(HostWindowClient& client) = 0;
-    // Modal box; returns IDOK, IDYES, IDNO, ...
-    virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+    // A modal box; returns the answer of the button pressed.
+    virtual BoxAnswer MessageBox(const MessageBoxRequest& request) = 0;
     virtual int ScreenBitsPerPixel() = 0;
 
     // Handles everything queued (input, paints, posted calls, due timers) and returns.

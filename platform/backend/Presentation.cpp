@@ -191,21 +191,21 @@ void Presentation::UpdatePlacement() {
                          (deviceHeight_ - height_ * placement_.scale) / 2};
 }
 
-Presentation::Command Presentation::KeyCommand(unsigned key, unsigned shift) const {
+Presentation::Command Presentation::KeyCommand(KeyCode key, unsigned shift) const {
     const bool ctrl = (shift & kCtrl) != 0, alt = (shift & kAlt) != 0;
     if (alt) return Command::None;
     if (!ctrl) {
-        if (key == VK_F11) return Command::ToggleFullScreen;
-        if (key == VK_ESCAPE && fullScreen_) return Command::LeaveFullScreen;
+        if (key == FunctionKey(11)) return Command::ToggleFullScreen;
+        if (key == KeyCode::Escape && fullScreen_) return Command::LeaveFullScreen;
         return Command::None;
     }
     switch (key) {
-        case VK_OEM_PLUS:
-        case VK_ADD: return Command::ZoomIn;
-        case VK_OEM_MINUS:
-        case VK_SUBTRACT: return Command::ZoomOut;
-        case '0':
-        case VK_NUMPAD0: return Command::ZoomReset;
+        case KeyCode::Plus:
+        case KeyCode::KeypadAdd: return Command::ZoomIn;
+        case KeyCode::Minus:
+        case KeyCode::KeypadSubtract: return Command::ZoomOut;
+        case KeyCode::Digit0:
+        case KeyCode::Keypad0: return Command::ZoomReset;
         default: return Command::None;
     }
 }

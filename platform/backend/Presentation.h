@@ -94,10 +94,11 @@ public:
     bool FullScreen() const { return fullScreen_; }
     const Placement& CurrentPlacement() const { return placement_; }
 
-    // The presentation's own keys (VK_* codes, kShift / kCtrl / kAlt bits).
+    // The presentation's own keys (kShift / kCtrl / kAlt bits): F11, Escape when fullscreen,
+    // Ctrl with "+", "-" and "0" of either keyboard part.
     enum class Command { None, ZoomIn, ZoomOut, ZoomReset, ToggleFullScreen, LeaveFullScreen };
     // None: the key is not the presentation's and goes on to the form.
-    Command KeyCommand(unsigned key, unsigned shift) const;
+    Command KeyCommand(KeyCode key, unsigned shift) const;
     // Applies ZoomIn / ZoomOut / ZoomReset to the window scale within screen; true when it
     // changed (the window takes the new WindowWidth x WindowHeight).
     bool Zoom(Command command, const ScreenArea& screen, const FrameMargins& frame);

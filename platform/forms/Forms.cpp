@@ -375,10 +375,10 @@ bool TForm::TakesInput() const {
     return !destroyed_ && Enabled() && !(Application && Application->ModalBoxOpen());
 }
 
-void TForm::HostKey(unsigned key, unsigned shift) {
+void TForm::HostKey(KeyCode key, unsigned shift) {
     RunHandled(this, [&] {
         if (!TakesInput() || !OnKeyDown) return;
-        std::uint16_t k = static_cast<std::uint16_t>(key);
+        std::uint16_t k = VirtualKey(key);
         OnKeyDown(this, k, TShiftState::FromBits(shift & (kShift | kAlt | kCtrl)));
     });
 }
@@ -547,7 +547,7 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     if (icon == MB_ICONERROR || icon == MB_ICONWARNING) WriteErrorLine(text);
     ++modalBoxes_;
     ScopeExit open([this] { --modalBoxes_; });
-    return CurrentBackend().MessageBox(text, caption, flags);
+    return BoxResult(CurrentBackend().MessageBox(BoxRequest(text, caption, flags)));
 }
 
 void TApplication::HandleException(TObject* Sender) { HandleError(Sender, std::current_exception()); }

@@ -7,6 +7,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/ToolkitCodes.h"
 
 namespace platform {
 
@@ -126,7 +127,7 @@ protected:
 
 private:
     void HostMouse(MouseAction action, MouseButton button, unsigned shift, int x, int y) override;
-    void HostKey(unsigned key, unsigned shift) override;
+    void HostKey(KeyCode key, unsigned shift) override;
     void HostWheel(int delta, unsigned shift, int x, int y) override;
     // Input a form takes now: not while it is going or disabled, nor while a box is open.
     bool TakesInput() const;

@@ -27,24 +27,26 @@ const char* Name(At at) {
 
 struct KeyPress {
     const char* name;
-    unsigned key, shift;
+    KeyCode key;
+    unsigned shift;
 };
-constexpr KeyPress kReturnKey{"Return", VK_RETURN, 0}, kSpaceKey{"Space", VK_SPACE, 0}, kRightKey{"Right", VK_RIGHT, 0},
-    kPageDownKey{"PageDown", VK_NEXT, 0}, kBackspaceKey{"Backspace", VK_BACK, 0}, kLeftKey{"Left", VK_LEFT, 0},
-    kCtrlQKey{"Ctrl+Q", 'Q', kCtrl};
+constexpr KeyPress kReturnKey{"Return", KeyCode::Return, 0}, kSpaceKey{"Space", KeyCode::Space, 0},
+    kRightKey{"Right", KeyCode::Right, 0}, kPageDownKey{"PageDown", KeyCode::PageDown, 0},
+    kBackspaceKey{"Backspace", KeyCode::Backspace, 0}, kLeftKey{"Left", KeyCode::Left, 0},
+    kCtrlQKey{"Ctrl+Q", LetterKey('Q'), kCtrl};
 // Keys that mean nothing to the player, and the action keys with other modifiers.
-constexpr KeyPress kIdle[] = {{"Escape", VK_ESCAPE, 0},
-                              {"Tab", VK_TAB, 0},
-                              {"Up", VK_UP, 0},
-                              {"Down", VK_DOWN, 0},
-                              {"Home", VK_HOME, 0},
-                              {"End", VK_END, 0},
-                              {"PageUp", VK_PRIOR, 0},
-                              {"Q", 'Q', 0},
-                              {"Alt+Right", VK_RIGHT, kAlt},
-                              {"Ctrl+Right", VK_RIGHT, kCtrl},
-                              {"Alt+Ctrl+Q", 'Q', kCtrl | kAlt},
-                              {"F1", 0x70, 0}};
+constexpr KeyPress kIdle[] = {{"Escape", KeyCode::Escape, 0},
+                              {"Tab", KeyCode::Tab, 0},
+                              {"Up", KeyCode::Up, 0},
+                              {"Down", KeyCode::Down, 0},
+                              {"Home", KeyCode::Home, 0},
+                              {"End", KeyCode::End, 0},
+                              {"PageUp", KeyCode::PageUp, 0},
+                              {"Q", LetterKey('Q'), 0},
+                              {"Alt+Right", KeyCode::Right, kAlt},
+                              {"Ctrl+Right", KeyCode::Right, kCtrl},
+                              {"Alt+Ctrl+Q", LetterKey('Q'), kCtrl | kAlt},
+                              {"F1", FunctionKey(1), 0}};
 
 class KeyboardTest : public PlayerTest {
 protected:
@@ -161,19 +163,19 @@ TEST_F(KeyboardTest, EachKeyClicksTheControlOnViewOrDoesNothing) {
 TEST_F(KeyboardTest, AKeyPlaysTheClickSoundAndShowsTheSameScreenAsAClick) {
     StartAt(At::Comment);
     WaitSilent();
-    W().Key(VK_BACK);
+    W().Key(KeyCode::Backspace);
     EXPECT_EQ(F().MP->Mode(), mpPlaying) << "the press of the key's click plays the click sound";
     EXPECT_SCREEN(W(), ShowTopScreen());
-    W().Key(VK_LEFT);
+    W().Key(KeyCode::Left);
     W().Move(20, 20);
     EXPECT_SCREEN(W(), LineUpScreen(0));
-    W().Key(VK_SPACE);
+    W().Key(KeyCode::Space);
     EXPECT_SCREEN(W(), ShowTopScreen());
-    W().Key(VK_RETURN);
+    W().Key(KeyCode::Return);
     EXPECT_SCREEN(W(), PageScreen(1));
     // Ctrl+Q answered Yes ends the program like the quit button.
-    backend.ScriptAnswers({IDYES});
-    W().Key('Q', kCtrl);
+    backend.ScriptAnswers({BoxAnswer::Yes});
+    W().Key(LetterKey('Q'), kCtrl);
     EXPECT_TRUE(application->Terminated());
 }
 
@@ -182,22 +184,22 @@ TEST_F(KeyboardTest, AKeyQueuedWhileThePageLoadsFindsThePanelBusy) {
     // Both arrive before the first one is handled: the second is handled in the pump that runs
     // after the first page turn, while the page is busy. Its press gets the event (the click
     // sound) and nothing more, as a second click would.
-    W().QueueKey(VK_RIGHT);
-    W().QueueKey(VK_RIGHT);
+    W().QueueKey(KeyCode::Right);
+    W().QueueKey(KeyCode::Right);
     backend.ProcessMessages();
     EXPECT_EQ(Log(), "HSView down, HSView up, HSView down");
     EXPECT_EQ(app::PageNo, 2);
-    W().Key(VK_RIGHT);
+    W().Key(KeyCode::Right);
     EXPECT_EQ(app::PageNo, 3) << "idle again, the next key turns the page";
 }
 
 TEST_F(KeyboardTest, NoKeyReachesTheScreenWhileABoxIsOpenOrAButtonIsHeld) {
     backend.PumpInBoxes(true);  // input queued before a box is handled while it is open
     StartAt(At::LineUp);
-    backend.ScriptAnswers({IDNO});
-    W().QueueKey('Q', kCtrl);
-    W().QueueKey(VK_RIGHT);
-    W().QueueKey(VK_BACK);
+    backend.ScriptAnswers({BoxAnswer::No});
+    W().QueueKey(LetterKey('Q'), kCtrl);
+    W().QueueKey(KeyCode::Right);
+    W().QueueKey(KeyCode::Backspace);
     backend.ProcessMessages();
     EXPECT_EQ(Boxes() - boxes_, 1u);
     EXPECT_EQ(Log(), "BQuitLineUp down, BQuitLineUp up") << "Right went to the quit box, not to the line-up";
@@ -206,22 +208,22 @@ TEST_F(KeyboardTest, NoKeyReachesTheScreenWhileABoxIsOpenOrAButtonIsHeld) {
     // An error box: page 2 is damaged; Backspace pressed meanwhile is not a click on "もどる".
     Damage("HS002.JDT");
     StartAt(At::Page1);
-    W().QueueKey(VK_RIGHT);
-    W().QueueKey(VK_BACK);
+    W().QueueKey(KeyCode::Right);
+    W().QueueKey(KeyCode::Backspace);
     backend.ProcessMessages();
     ASSERT_EQ(Boxes() - boxes_, 1u);
-    EXPECT_EQ(backend.AskedBoxes().back().flags & 0xF0u, static_cast<unsigned>(MB_ICONERROR));
+    EXPECT_EQ(backend.AskedBoxes().back().icon, BoxIcon::Error);
     EXPECT_EQ(Log(), "HSView down, HSView up");
     EXPECT_EQ(Screen(), "page 1");
-    W().Key(VK_BACK);
+    W().Key(KeyCode::Backspace);
     EXPECT_EQ(Screen(), "show top") << "with the box closed, keys work again";
 
     // A mouse button held on the page: the key would be mixed into that press.
-    W().Key(VK_RETURN);
+    W().Key(KeyCode::Return);
     log_.clear();
     W().Press(kPageX, kPageY);
-    W().Key(VK_RIGHT);
-    W().Key(VK_BACK);
+    W().Key(KeyCode::Right);
+    W().Key(KeyCode::Backspace);
     EXPECT_EQ(Log(), "HSView down");
     W().Release(kPageX, kPageY);
     EXPECT_EQ(Log(), "HSView down, HSView up");
@@ -232,7 +234,7 @@ TEST_F(KeyboardTest, TheWheelDownOverAPageTurnsItAndNothingElseDoes) {
     W().Wheel(kPageX, kPageY, -120);
     W().Wheel(kBHSViewX, kBHSViewY, -120);
     EXPECT_EQ(Log(), "") << "the top picture is no page";
-    W().Key(VK_RETURN);
+    W().Key(KeyCode::Return);
     log_.clear();
     WaitSilent();
     W().Wheel(kPageX, kPageY, -120);

@@ -79,7 +79,7 @@ TEST_F(ScaledPlayerTest, FullscreenCentresThePictureOnBlackAndClicksStillLand) {
     backend.SetScreen({Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080)});
     backend.SetDisplayOptions({1, false});
     Start();
-    W().Key(VK_F11);
+    W().Key(FunctionKey(11));
     ASSERT_TRUE(W().FullScreen());
     EXPECT_EQ(W().DeviceWidth(), 1920);
     EXPECT_EQ(W().DeviceHeight(), 1080);
@@ -95,19 +95,19 @@ TEST_F(ScaledPlayerTest, FullscreenCentresThePictureOnBlackAndClicksStillLand) {
     EXPECT_TRUE(ClickAt(kLineUpX, kLineUpY));
     EXPECT_TRUE(ClickAt(kBHSViewX, kBHSViewY));
     EXPECT_EQ(app::PageNo, 1);
-    W().Key(VK_RIGHT);
+    W().Key(KeyCode::Right);
     EXPECT_EQ(app::PageNo, 2);
     EXPECT_SCREEN(W(), PageScreen(2));
     EXPECT_DEVICE_PIXELS(W(), F());
 
     // Escape leaves fullscreen and does only that; the window is as it was.
-    W().Key(VK_ESCAPE);
+    W().Key(KeyCode::Escape);
     EXPECT_FALSE(W().FullScreen());
     EXPECT_EQ(W().Scale(), 1);
     EXPECT_EQ(W().DeviceWidth(), 600);
     EXPECT_EQ(app::PageNo, 2);
     EXPECT_SCREEN(W(), PageScreen(2));
-    W().Key(VK_ESCAPE);
+    W().Key(KeyCode::Escape);
     EXPECT_EQ(app::PageNo, 2);
     EXPECT_EQ(app::ShowMode, app::smView);
 

@@ -126,7 +126,7 @@ TEST_F(PlayerTest, WalkThroughEveryScreenShowsTheTitlesPicturesAndClicks) {
     W().Move(20, 20);  // over the background: the button at rest
     EXPECT_SCREEN(W(), LineUpScreen(0));
 
-    backend.ScriptAnswers({platform::IDNO});
+    backend.ScriptAnswers({platform::BoxAnswer::No});
     EXPECT_TRUE(Click(kQuitX, kQuitY));
     ASSERT_EQ(Boxes(), 1u);
     EXPECT_EQ(backend.AskedBoxes()[0].text, "終了しますか？");
@@ -135,7 +135,7 @@ TEST_F(PlayerTest, WalkThroughEveryScreenShowsTheTitlesPicturesAndClicks) {
     ExpectState(F(), kLineUp);
     EXPECT_SCREEN(W(), LineUpScreen(0));
 
-    backend.ScriptAnswers({platform::IDYES});
+    backend.ScriptAnswers({platform::BoxAnswer::Yes});
     EXPECT_TRUE(Click(kQuitX, kQuitY));
     EXPECT_EQ(Boxes(), 2u);
     EXPECT_TRUE(application->Terminated());
@@ -469,7 +469,8 @@ TEST_F(PlayerTest, MissingFirstPageShowsTheErrorAndStaysOnTheTopPicture) {
     const auto& box = backend.AskedBoxes()[0];
     EXPECT_NE(box.text.find(Data("HS001.JDT").string()), std::string::npos) << box.text;
     EXPECT_EQ(box.caption, "ORVANTIS");
-    EXPECT_EQ(box.flags, platform::MB_OK | platform::MB_ICONERROR);
+    EXPECT_EQ(box.buttons, platform::BoxButtons::Ok);
+    EXPECT_EQ(box.icon, platform::BoxIcon::Error);
     ExpectState(F(), kTop);
     EXPECT_TRUE(F().HSView->Enabled());
     EXPECT_EQ(app::PageCount, 0) << "not read";

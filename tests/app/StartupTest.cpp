@@ -25,9 +25,9 @@ constexpr const char* kQuitText = "終了しますか？";
 // Lets a test look at the program at the moment a message box is asked.
 class BoxWatchingBackend : public HeadlessBackend {
 public:
-    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+    BoxAnswer MessageBox(const MessageBoxRequest& request) override {
         if (onBox) onBox();
-        return HeadlessBackend::MessageBox(text, caption, flags);
+        return HeadlessBackend::MessageBox(request);
     }
     std::function<void()> onBox;
 };
@@ -111,7 +111,10 @@ TEST_F(StartupTest, EightBitScreenIsRefusedWithTheWarningAndEndsWithoutTheQuitBo
     const auto& box = backend.AskedBoxes()[0];
     EXPECT_EQ(box.text, "このコンテンツはハイカラー\r\n以上でお楽しみください。");
     EXPECT_EQ(box.caption, "ORVANTIS");
-    EXPECT_EQ(box.flags, 0x2030u);
+    // MB_OK | MB_ICONWARNING | MB_TASKMODAL
+    EXPECT_EQ(box.buttons, BoxButtons::Ok);
+    EXPECT_EQ(box.icon, BoxIcon::Warning);
+    EXPECT_EQ(box.modality, BoxModality::Task);
     // The box may not be drawable at 8 bits: the same text on stderr, as one line.
     EXPECT_EQ(err, ProgramName() + ": このコンテンツはハイカラー 以上でお楽しみください。\n");
     EXPECT_FALSE(quitAskedBeforeTheBox) << "the program ends after the warning is dismissed";
@@ -134,8 +137,12 @@ TEST_F(StartupTest, EnterOnTheQuitBoxAnswersNoAndTheProgramKeepsRunning) {
     const auto& box = backend.AskedBoxes()[0];
     EXPECT_EQ(box.text, kQuitText);
     EXPECT_EQ(box.caption, "ORVANTIS");
-    EXPECT_EQ(box.flags, 0x2124u);
-    EXPECT_EQ(box.answer, IDNO);
+    // MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL
+    EXPECT_EQ(box.buttons, BoxButtons::YesNo);
+    EXPECT_EQ(box.icon, BoxIcon::Question);
+    EXPECT_EQ(box.defaultButton, 1);
+    EXPECT_EQ(box.modality, BoxModality::Task);
+    EXPECT_EQ(box.answer, BoxAnswer::No);
     EXPECT_EQ(err, "") << "a question is no error";
     EXPECT_FALSE(application->Terminated());
     EXPECT_TRUE(app::FrmMain->Visible());
@@ -143,7 +150,7 @@ TEST_F(StartupTest, EnterOnTheQuitBoxAnswersNoAndTheProgramKeepsRunning) {
 
 TEST_F(StartupTest, YesOnTheQuitBoxEndsTheLoop) {
     Start(32);
-    backend.ScriptAnswers({IDNO, IDYES});
+    backend.ScriptAnswers({BoxAnswer::No, BoxAnswer::Yes});
     int idle = 0;
     backend.SetIdleHandler([&] {
         ++idle;
@@ -159,11 +166,12 @@ TEST_F(StartupTest, YesOnTheQuitBoxEndsTheLoop) {
 TEST_F(StartupTest, ConfirmQuitIsTrueOnlyForYes) {
     Start(32);
     struct Case {
-        int answer;
+        BoxAnswer answer;
         bool quit;
     };
-    for (const Case& c : {Case{IDYES, true}, Case{IDNO, false}, Case{IDCANCEL, false}, Case{IDOK, false}}) {
-        SCOPED_TRACE(c.answer);
+    for (const Case& c : {Case{BoxAnswer::Yes, true}, Case{BoxAnswer::No, false}, Case{BoxAnswer::Cancel, false},
+                          Case{BoxAnswer::Ok, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
         backend.ScriptAnswers({c.answer});
         EXPECT_EQ(app::ConfirmQuit(), c.quit);
     }
@@ -179,7 +187,8 @@ TEST_F(StartupTest, FailuresEscapingHandlersShowTheTitleAndTheLoopGoesOn) {
     ASSERT_EQ(backend.AskedBoxes().size(), 1u);
     EXPECT_EQ(backend.AskedBoxes()[0].text, "bad data");
     EXPECT_EQ(backend.AskedBoxes()[0].caption, "ORVANTIS");
-    EXPECT_EQ(backend.AskedBoxes()[0].flags, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(backend.AskedBoxes()[0].buttons, BoxButtons::Ok);
+    EXPECT_EQ(backend.AskedBoxes()[0].icon, BoxIcon::Error);
     EXPECT_FALSE(application->Terminated());
 }
 

@@ -213,7 +213,8 @@ TEST(TIniGT, FenceWarnsOnlyInTheDesignerWhenLeavingVer11Mode) {
         EXPECT_EQ(backend.AskedBoxes()[0].text,
                   "fnVer11Mode以外の値にすると、TIniGTのVer1.0とVer1.1で書き込んだﾌｧｲﾙを正しく読めない事があります。");
         EXPECT_EQ(backend.AskedBoxes()[0].caption, "ORVANTIS");
-        EXPECT_EQ(backend.AskedBoxes()[0].flags, MB_OK);
+        EXPECT_EQ(backend.AskedBoxes()[0].buttons, BoxButtons::Ok);
+        EXPECT_EQ(backend.AskedBoxes()[0].icon, BoxIcon::None);
         EXPECT_EQ(design.Fence(), fnDoubleQuote);
 
         // A new component in the designer whose Fence was never set takes fnVer11Mode, silently.

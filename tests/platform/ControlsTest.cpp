@@ -274,7 +274,8 @@ TEST_F(ControlsTest, FailureInAHandlerShowsAnErrorBoxAndInputGoesOn) {
     ASSERT_EQ(backend.AskedBoxes().size(), 1u);
     EXPECT_EQ(backend.AskedBoxes()[0].text, "broken");
     EXPECT_EQ(backend.AskedBoxes()[0].caption, "TITLE");
-    EXPECT_EQ(backend.AskedBoxes()[0].flags, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(backend.AskedBoxes()[0].buttons, BoxButtons::Ok);
+    EXPECT_EQ(backend.AskedBoxes()[0].icon, BoxIcon::Error);
     EXPECT_EQ(ups, 2);  // the releases still arrived
     // A posted call's failure reaches the same handler.
     backend.Post([] { throw EReadError("posted"); });

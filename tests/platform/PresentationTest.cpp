@@ -98,30 +98,32 @@ TEST(Presentation, ZoomKeysStayWithinOneAndWhatFitsAndDoNothingFullscreen) {
 
 TEST(Presentation, KeysThatBelongToThePresentation) {
     struct Case {
-        unsigned key, shift;
+        KeyCode key;
+        unsigned shift;
         bool fullScreen;
         Command want;
     };
     const Case cases[] = {
-        {VK_F11, 0, false, Command::ToggleFullScreen},
-        {VK_F11, 0, true, Command::ToggleFullScreen},
-        {VK_F11, kAlt, false, Command::None},
-        {VK_ESCAPE, 0, true, Command::LeaveFullScreen},
-        {VK_ESCAPE, 0, false, Command::None},  // windowed, Escape is the form's
-        {VK_OEM_PLUS, kCtrl, false, Command::ZoomIn},
-        {VK_OEM_PLUS, kCtrl | kShift, false, Command::ZoomIn},  // Ctrl+Shift+= is Ctrl++ on many layouts
-        {VK_ADD, kCtrl, false, Command::ZoomIn},
-        {VK_OEM_MINUS, kCtrl, false, Command::ZoomOut},
-        {VK_SUBTRACT, kCtrl, false, Command::ZoomOut},
-        {'0', kCtrl, false, Command::ZoomReset},
-        {VK_NUMPAD0, kCtrl, false, Command::ZoomReset},
-        {VK_OEM_PLUS, 0, false, Command::None},
-        {'0', 0, false, Command::None},
-        {'Q', kCtrl, false, Command::None},
-        {VK_RIGHT, 0, true, Command::None},
+        {FunctionKey(11), 0, false, Command::ToggleFullScreen},
+        {FunctionKey(11), 0, true, Command::ToggleFullScreen},
+        {FunctionKey(11), kAlt, false, Command::None},
+        {KeyCode::Escape, 0, true, Command::LeaveFullScreen},
+        {KeyCode::Escape, 0, false, Command::None},  // windowed, Escape is the form's
+        {KeyCode::Plus, kCtrl, false, Command::ZoomIn},
+        {KeyCode::Plus, kCtrl | kShift, false, Command::ZoomIn},  // Ctrl+Shift+= is Ctrl++ on many layouts
+        {KeyCode::KeypadAdd, kCtrl, false, Command::ZoomIn},
+        {KeyCode::Minus, kCtrl, false, Command::ZoomOut},
+        {KeyCode::KeypadSubtract, kCtrl, false, Command::ZoomOut},
+        {KeyCode::Digit0, kCtrl, false, Command::ZoomReset},
+        {KeyCode::Keypad0, kCtrl, false, Command::ZoomReset},
+        {KeyCode::Plus, 0, false, Command::None},
+        {KeyCode::Digit0, 0, false, Command::None},
+        {LetterKey('Q'), kCtrl, false, Command::None},
+        {KeyCode::Right, 0, true, Command::None},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.key) + " shift " + std::to_string(c.shift) + (c.fullScreen ? " fullscreen" : ""));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.key)) + " shift " + std::to_string(c.shift) +
+                     (c.fullScreen ? " fullscreen" : ""));
         Presentation p({});
         p.SetLogicalSize(600, 420);
         p.SetDeviceSize(600, 420, c.fullScreen);

@@ -48,6 +48,9 @@ protected:
         square->SetParent(form);
         square->SetBounds(100, 50, 10, 10);
         form->OnKeyDown = TKeyEvent([this](TObject*, std::uint16_t& key, TShiftState) { keys.push_back(key); });
+        form->OnMouseWheel = TMouseWheelEvent([this](TObject*, TShiftState, int delta, TPoint at, bool&) {
+            wheels.push_back({delta, at.X, at.Y});
+        });
         form->Show();
         window = static_cast<HeadlessWindow*>(form->Handle());
         backend.ProcessMessages();
@@ -80,6 +83,11 @@ protected:
     TForm* form = nullptr;
     HeadlessWindow* window = nullptr;
     std::vector<unsigned> keys;
+    struct Turn {
+        int delta, x, y;
+        friend bool operator==(const Turn&, const Turn&) = default;
+    };
+    std::vector<Turn> wheels;
 
 private:
     Backend* previous_ = nullptr;
@@ -122,13 +130,13 @@ TEST_F(ScaledWindowTest, ZoomKeysResizeTheWindowAroundItsCentreAndNeverReachTheF
     Open(Screen(2560, 1440), {});
     ASSERT_EQ(window->Scale(), 3);
     struct Step {
-        unsigned key;
+        KeyCode key;
         int scale;
     };
-    const Step steps[] = {{VK_OEM_MINUS, 2}, {VK_SUBTRACT, 1}, {VK_OEM_MINUS, 1}, {VK_OEM_PLUS, 2},
-                          {'0', 3},          {VK_ADD, 3},      {VK_NUMPAD0, 3}};
+    const Step steps[] = {{KeyCode::Minus, 2},  {KeyCode::KeypadSubtract, 1}, {KeyCode::Minus, 1},  {KeyCode::Plus, 2},
+                          {KeyCode::Digit0, 3}, {KeyCode::KeypadAdd, 3},      {KeyCode::Keypad0, 3}};
     for (const Step& s : steps) {
-        SCOPED_TRACE(s.key);
+        SCOPED_TRACE(static_cast<int>(s.key));
         const int centreX = window->ScreenLeft() + window->DeviceWidth() / 2;
         const int centreY = window->ScreenTop() + window->DeviceHeight() / 2;
         window->Key(s.key, kCtrl);
@@ -140,32 +148,32 @@ TEST_F(ScaledWindowTest, ZoomKeysResizeTheWindowAroundItsCentreAndNeverReachTheF
         ExpectSquare();
     }
     EXPECT_TRUE(keys.empty());
-    window->Key(VK_OEM_PLUS);  // without Ctrl: the form's
+    window->Key(KeyCode::Plus);  // without Ctrl: the form's
     EXPECT_EQ(keys, std::vector<unsigned>{VK_OEM_PLUS});
 }
 
 TEST_F(ScaledWindowTest, F11TogglesFullscreenAndEscapeLeavesItOnly) {
     Open(Screen(1920, 1080), {1, false});
     const int left = window->ScreenLeft(), top = window->ScreenTop();
-    window->Key(VK_ESCAPE);
+    window->Key(KeyCode::Escape);
     EXPECT_EQ(keys, std::vector<unsigned>{VK_ESCAPE}) << "windowed, Escape is the form's";
     keys.clear();
 
-    window->Key(VK_F11);
+    window->Key(FunctionKey(11));
     ASSERT_TRUE(window->FullScreen());
     EXPECT_EQ(window->ScreenLeft(), 0);
     EXPECT_EQ(window->CurrentPlacement(), (Placement{2, {360, 120}, 600, 420}));
     ExpectSquare();
-    window->Key(VK_OEM_MINUS, kCtrl);  // fullscreen is always the largest scale
+    window->Key(KeyCode::Minus, kCtrl);  // fullscreen is always the largest scale
     EXPECT_EQ(window->Scale(), 2);
-    window->Key(VK_ESCAPE);
+    window->Key(KeyCode::Escape);
     EXPECT_FALSE(window->FullScreen());
     EXPECT_EQ(window->Scale(), 1);
     EXPECT_EQ(window->ScreenLeft(), left);
     EXPECT_EQ(window->ScreenTop(), top);
     ExpectSquare();
-    window->Key(VK_F11);
-    window->Key(VK_F11);
+    window->Key(FunctionKey(11));
+    window->Key(FunctionKey(11));
     EXPECT_FALSE(window->FullScreen());
     EXPECT_TRUE(keys.empty()) << "the presentation's keys never reach the form";
 }
@@ -175,10 +183,30 @@ TEST_F(ScaledWindowTest, StartingFullscreenLeavesForTheWindowItWouldHaveHad) {
     ASSERT_TRUE(window->FullScreen());
     EXPECT_EQ(window->CurrentPlacement(), (Placement{2, {360, 120}, 600, 420}));
     ExpectSquare();
-    window->Key(VK_ESCAPE);
+    window->Key(KeyCode::Escape);
     EXPECT_FALSE(window->FullScreen());
     EXPECT_EQ(window->Scale(), 2);
     EXPECT_EQ(window->ScreenLeft(), 359 + 1);
     ExpectOnScreen();
     ExpectSquare();
+}
+
+TEST_F(ScaledWindowTest, TheWheelStepsByWholeNotchesOverThePictureOnly) {
+    Open(Screen(1920, 1080), {2, true});
+    ASSERT_EQ(window->CurrentPlacement(), (Placement{2, {360, 120}, 600, 420}));
+    struct Step {
+        int x, y, delta;
+        std::vector<Turn> want;  // what the form has received after it
+    };
+    const Step steps[] = {
+        {360 + 201, 120 + 101, -60, {}},  // half a notch of a fine wheel
+        {360 + 201, 120 + 101, -60, {{-120, 100, 50}}},
+        {360 + 20, 120 + 20, -360, {{-120, 100, 50}, {-360, 10, 10}}},
+        {100, 500, -120, {{-120, 100, 50}, {-360, 10, 10}}},  // on the black beside the picture
+        {360, 120, 120, {{-120, 100, 50}, {-360, 10, 10}, {120, 0, 0}}},
+    };
+    for (const Step& s : steps) {
+        window->Wheel(s.x, s.y, s.delta);
+        EXPECT_EQ(wheels, s.want) << s.x << ", " << s.y << ": " << s.delta;
+    }
 }

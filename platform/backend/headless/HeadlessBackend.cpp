@@ -19,10 +19,9 @@ void RunGuarded(const std::function<void()>& fn) { RunHandled(nullptr, fn); }
 // ---------------------------------------------------------------- window
 
 HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, HostWindowClient& client)
-    : backend_(backend),
-      client_(client),
-      self_(std::make_shared<HeadlessWindow*>(this)),
-      presentation_(backend.GetDisplayOptions()) {
+    : PresentedWindow(client, backend.GetDisplayOptions()),
+      backend_(backend),
+      self_(std::make_shared<HeadlessWindow*>(this)) {
     backend_.windows_.push_back(this);
 }
 
@@ -40,73 +39,72 @@ void HeadlessWindow::SetFixedClientSize(int width, int height, bool minimizeBox,
     width_ = width;
     height_ = height;
     frame_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
-    presentation_.SetLogicalSize(width_, height_);
-    presentation_.ChooseScale(backend_.screen_, backend_.frame_);
+    SetLogicalSize(width_, height_);
     UpdateDevice();
 }
 
 void HeadlessWindow::CenterOnScreen() {
-    const FrameMargins& f = backend_.frame_;
-    const TRect outer = CentreWithin(backend_.screen_.available, presentation_.WindowWidth() + f.left + f.right,
-                                     presentation_.WindowHeight() + f.top + f.bottom);
-    left_ = outer.Left + f.left;
-    top_ = outer.Top + f.top;
+    PresentedWindow::CenterOnScreen();
     centered_ = true;
 }
 
-int HeadlessWindow::ScreenLeft() const { return FullScreen() ? backend_.screen_.full.Left : left_; }
-int HeadlessWindow::ScreenTop() const { return FullScreen() ? backend_.screen_.full.Top : top_; }
+int HeadlessWindow::ScreenLeft() const { return FullScreen() ? backend_.screen_.full.Left : windowed_.Left; }
+int HeadlessWindow::ScreenTop() const { return FullScreen() ? backend_.screen_.full.Top : windowed_.Top; }
 
 void HeadlessWindow::Show() {
     if (visible_) return;
     visible_ = true;
-    if (!shownOnce_ && presentation_.StartFullScreen()) SetFullScreen(true);
+    if (!shownOnce_ && CurrentPresentation().StartFullScreen()) NativeSetFullScreen(true);
     shownOnce_ = true;
     Invalidate(Rect(0, 0, width_, height_));  // the window system exposes it whole
 }
 
+ScreenArea HeadlessWindow::NativeScreen() const { return backend_.screen_; }
+FrameMargins HeadlessWindow::NativeFrame() const { return backend_.frame_; }
+int HeadlessWindow::NativeClientWidth() const {
+    return fullScreen_ ? backend_.screen_.full.Width() : windowed_.Width();
+}
+int HeadlessWindow::NativeClientHeight() const {
+    return fullScreen_ ? backend_.screen_.full.Height() : windowed_.Height();
+}
+
+void HeadlessWindow::NativeSetFullScreen(bool on) {
+    fullScreen_ = on;
+    UpdateDevice();
+}
+
+void HeadlessWindow::NativeSetClientSize(int width, int height) {
+    windowed_ = Bounds(windowed_.Left, windowed_.Top, width, height);
+}
+
+void HeadlessWindow::NativeSetClientRect(const TRect& rect) { windowed_ = rect; }
+
+void HeadlessWindow::NativeMoveClient(int left, int top) {
+    windowed_ = Bounds(left, top, windowed_.Width(), windowed_.Height());
+}
+
 void HeadlessWindow::UpdateDevice() {
-    const int w = fullScreen_ ? backend_.screen_.full.Width() : presentation_.WindowWidth();
-    const int h = fullScreen_ ? backend_.screen_.full.Height() : presentation_.WindowHeight();
-    const bool moved = presentation_.SetDeviceSize(w, h, fullScreen_);
-    if (!moved && device_.size() == static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return;
-    device_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    PaintWindow(FrameView(), presentation_.CurrentPlacement(), Rect(0, 0, w, h),
-                reinterpret_cast<std::uint8_t*>(device_.data()), 4 * static_cast<std::ptrdiff_t>(w));
+    const std::size_t size =
+        static_cast<std::size_t>(NativeClientWidth()) * static_cast<std::size_t>(NativeClientHeight());
+    const bool resized = device_.size() != size;
+    if (resized) device_.assign(size, 0);
+    if (!UpdatePlacement() && resized) NativeRepaintAll();
+}
+
+void HeadlessWindow::NativeRepaintAll() {
+    const int w = NativeClientWidth(), h = NativeClientHeight();
+    if (device_.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
+        // The placement follows a new size before UpdateDevice has made room for it.
+        device_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    }
+    PaintWindow(FrameView(), CurrentPlacement(), Rect(0, 0, w, h), reinterpret_cast<std::uint8_t*>(device_.data()),
+                4 * static_cast<std::ptrdiff_t>(w));
     Invalidate(Rect(0, 0, width_, height_));  // the window system exposes it whole
 }
 
 SurfaceView HeadlessWindow::FrameView() const {
     return {reinterpret_cast<const std::uint8_t*>(frame_.data()), 4 * static_cast<std::ptrdiff_t>(width_), width_,
             height_};
-}
-
-void HeadlessWindow::SetFullScreen(bool on) {
-    fullScreen_ = on;
-    UpdateDevice();
-}
-
-void HeadlessWindow::Command(Presentation::Command command) {
-    switch (command) {
-        case Presentation::Command::ToggleFullScreen: SetFullScreen(!fullScreen_); break;
-        case Presentation::Command::LeaveFullScreen: SetFullScreen(false); break;
-        case Presentation::Command::None: break;
-        default: {
-            const int oldWidth = presentation_.WindowWidth(), oldHeight = presentation_.WindowHeight();
-            if (!presentation_.Zoom(command, backend_.screen_, backend_.frame_)) break;
-            // The window keeps its centre, as far as the screen lets it.
-            const FrameMargins& f = backend_.frame_;
-            const int w = presentation_.WindowWidth(), h = presentation_.WindowHeight();
-            const TRect outer =
-                KeepWithin(Bounds(left_ + (oldWidth - w) / 2 - f.left, top_ + (oldHeight - h) / 2 - f.top,
-                                  w + f.left + f.right, h + f.top + f.bottom),
-                           backend_.screen_.available);
-            left_ = outer.Left + f.left;
-            top_ = outer.Top + f.top;
-            UpdateDevice();
-            break;
-        }
-    }
 }
 
 void HeadlessWindow::Present(const SurfaceView& surface, const TRect& rect) {
@@ -139,7 +137,7 @@ void HeadlessWindow::PostPaint() {
         w->paintPosted_ = false;
         const TRect r = w->pendingPaint_;
         w->pendingPaint_ = {};
-        if (w->visible_ && !r.IsEmpty()) w->client_.HostPaint(r);
+        if (w->visible_ && !r.IsEmpty()) w->Client().HostPaint(r);
     });
 }
 
@@ -172,8 +170,10 @@ void HeadlessWindow::Queue(MouseAction action, int x, int y, MouseButton button,
         if (action == MouseAction::Down || action == MouseAction::DoubleClick) w->held_ |= ButtonBit(button);
         if (action == MouseAction::Up) w->held_ &= ~ButtonBit(button);
         bits |= w->held_;
-        const Presentation::Route route = w->presentation_.Mouse(action, button, w->held_, x, y);
-        if (route.deliver) w->client_.HostMouse(route.action, button, bits, route.x, route.y);
+        if (action == MouseAction::Leave)
+            w->PointerLeft();
+        else
+            w->MouseInput(action, button, bits, x, y);
     });
 }
 
@@ -210,41 +210,32 @@ void HeadlessWindow::Leave() {
 
 void HeadlessWindow::RequestClose() {
     backend_.Post([self = self_] {
-        if (HeadlessWindow* w = *self) w->client_.HostCloseRequest();
+        if (HeadlessWindow* w = *self) w->Client().HostCloseRequest();
     });
     backend_.ProcessMessages();
 }
 
-void HeadlessWindow::QueueKey(unsigned key, unsigned shift) {
+void HeadlessWindow::QueueKey(KeyCode key, unsigned shift) {
     backend_.Post([self = self_, key, shift] {
-        HeadlessWindow* w = *self;
-        if (!w) return;
-        const Presentation::Command command = w->presentation_.KeyCommand(key, shift);
-        if (command != Presentation::Command::None)
-            w->Command(command);
-        else
-            w->client_.HostKey(key, shift);
+        if (HeadlessWindow* w = *self) w->KeyDown(key, shift);
     });
 }
 
-void HeadlessWindow::Key(unsigned key, unsigned shift) {
+void HeadlessWindow::Key(KeyCode key, unsigned shift) {
     QueueKey(key, shift);
     backend_.ProcessMessages();
 }
 
 void HeadlessWindow::Wheel(int x, int y, int delta) {
     backend_.Post([self = self_, x, y, delta] {
-        HeadlessWindow* w = *self;
-        if (!w) return;
-        const Presentation::Route route = w->presentation_.Wheel(x, y);
-        if (route.deliver) w->client_.HostWheel(delta, w->held_, route.x, route.y);
+        if (HeadlessWindow* w = *self) w->WheelInput(delta, w->held_, x, y);
     });
     backend_.ProcessMessages();
 }
 
 void HeadlessWindow::WindowManagerFullScreen(bool on) {
     backend_.Post([self = self_, on] {
-        if (HeadlessWindow* w = *self) w->SetFullScreen(on);
+        if (HeadlessWindow* w = *self) w->NativeSetFullScreen(on);
     });
     backend_.ProcessMessages();
 }
@@ -258,23 +249,14 @@ std::unique_ptr<HostWindow> HeadlessBackend::CreateHostWindow(HostWindowClient& 
     return std::make_unique<HeadlessWindow>(*this, client);
 }
 
-int HeadlessBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+BoxAnswer HeadlessBackend::MessageBox(const MessageBoxRequest& request) {
     if (pumpInBoxes_) ProcessMessages();
-    int answer;
+    BoxAnswer answer = DefaultAnswer(request);
     if (!answers_.empty()) {
         answer = answers_.front();
         answers_.pop_front();
-    } else {
-        const unsigned buttons = flags & 0xF;
-        const unsigned def = (flags >> 8) & 0xF;
-        if (buttons == MB_YESNO)
-            answer = def == 1 ? IDNO : IDYES;
-        else if (buttons == MB_OKCANCEL)
-            answer = def == 1 ? IDCANCEL : IDOK;
-        else
-            answer = IDOK;
     }
-    asked_.push_back({text, caption, flags, answer});
+    asked_.push_back({request, answer});
     return answer;
 }
 

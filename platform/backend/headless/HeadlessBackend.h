@@ -11,20 +11,20 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/Presentation.h"
+#include "platform/backend/PresentedWindow.h"
 
 namespace platform::headless {
 
 class HeadlessBackend;
 
 // A form's window without a screen: it keeps a copy of what the form presented (readable by
-// pixel) and takes synthetic input. It shows the form through a Presentation, as the real
-// window does: at an integer scale (1 unless the backend's display options say otherwise), or
-// fullscreen on the backend's screen. Input calls queue the event like a real window system
-// and, unless they are Queue*, run ProcessMessages at once; mouse positions are device pixels
-// of the client area (the same as logical ones at scale 1, windowed). Held buttons are
-// tracked: presses and moves carry ssLeft / ssRight / ssMiddle for the buttons held, a release
-// the ones still held.
-class HeadlessWindow : public HostWindow {
+// pixel) and takes synthetic input. What the input means (keys, zoom, the wheel, the mouse at
+// device pixels) is decided by PresentedWindow, as for the real window: at an integer scale (1
+// unless the backend's display options say otherwise), or fullscreen on the backend's screen. Input calls queue the
+// event like a real window system and, unless they are Queue*, run ProcessMessages at once; mouse positions are device
+// pixels of the client area (the same as logical ones at scale 1, windowed). Held buttons are tracked: presses and
+// moves carry ssLeft / ssRight / ssMiddle for the buttons held, a release the ones still held.
+class HeadlessWindow : public PresentedWindow {
 public:
     HeadlessWindow(HeadlessBackend& backend, HostWindowClient& client);
     ~HeadlessWindow() override;
@@ -53,11 +53,11 @@ public:
     bool Centered() const { return centered_; }
     CursorShape Cursor() const { return cursor_; }
     // The client area in device pixels, and how the picture lies in it.
-    int DeviceWidth() const { return presentation_.DeviceWidth(); }
-    int DeviceHeight() const { return presentation_.DeviceHeight(); }
-    const Placement& CurrentPlacement() const { return presentation_.CurrentPlacement(); }
-    int Scale() const { return presentation_.CurrentPlacement().scale; }
-    bool FullScreen() const { return presentation_.FullScreen(); }
+    int DeviceWidth() const { return CurrentPresentation().DeviceWidth(); }
+    int DeviceHeight() const { return CurrentPresentation().DeviceHeight(); }
+    const Placement& CurrentPlacement() const { return CurrentPresentation().CurrentPlacement(); }
+    int Scale() const { return CurrentPlacement().scale; }
+    bool FullScreen() const { return CurrentPresentation().FullScreen(); }
     // A presented logical pixel (0x00BBGGRR; the top-left device pixel of its square), or
     // 0xFFFFFFFF outside the client area.
     std::uint32_t Pixel(int x, int y) const;
@@ -80,10 +80,10 @@ public:
     void RequestClose();
     // Queues without running the loop (input that arrives while a handler works).
     void Queue(MouseAction action, int x, int y, MouseButton button = MouseButton::Left, unsigned shift = 0);
-    // A key press (VK_*; kShift / kCtrl / kAlt): the presentation's keys (zoom, fullscreen) act
-    // on the window, the others go to the form.
-    void Key(unsigned key, unsigned shift = 0);
-    void QueueKey(unsigned key, unsigned shift = 0);
+    // A key press (kShift / kCtrl / kAlt): the presentation's keys (zoom, fullscreen) act on the
+    // window, the others go to the form.
+    void Key(KeyCode key, unsigned shift = 0);
+    void QueueKey(KeyCode key, unsigned shift = 0);
     // The wheel at device pixel (x, y): delta 120 a notch, negative towards the user.
     void Wheel(int x, int y, int delta);
     // The window manager makes the window fullscreen, or normal again (its own menu or keys).
@@ -91,23 +91,32 @@ public:
 
     static constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 
+protected:
+    ScreenArea NativeScreen() const override;
+    FrameMargins NativeFrame() const override;
+    int NativeClientWidth() const override;
+    int NativeClientHeight() const override;
+    bool NativeFullScreen() const override { return fullScreen_; }
+    void NativeSetFullScreen(bool on) override;
+    TRect NativeClientRect() const override { return windowed_; }
+    void NativeSetClientSize(int width, int height) override;
+    void NativeSetClientRect(const TRect& rect) override;
+    void NativeMoveClient(int left, int top) override;
+    void NativeRepaintAll() override;
+
 private:
     void PostPaint();
-    void Command(Presentation::Command command);
-    void SetFullScreen(bool on);
     // Gives the client area its device size for the state and scale now; a new placement
     // means a new picture, painted whole.
     void UpdateDevice();
     SurfaceView FrameView() const;
 
     HeadlessBackend& backend_;
-    HostWindowClient& client_;
     std::shared_ptr<HeadlessWindow*> self_;  // lets queued events notice the window is gone
-    Presentation presentation_;
     std::string caption_;
     int width_ = 0, height_ = 0;
     bool minimizeBox_ = true, maximizeBox_ = true;
-    int left_ = 0, top_ = 0;  // the windowed client area on the screen
+    TRect windowed_;  // the windowed client area on the screen
     bool centered_ = false;
     bool visible_ = false;
     bool shownOnce_ = false;
@@ -134,7 +143,7 @@ public:
     ~HeadlessBackend() override;
 
     std::unique_ptr<HostWindow> CreateHostWindow(HostWindowClient& client) override;
-    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    BoxAnswer MessageBox(const MessageBoxRequest& request) override;
     int ScreenBitsPerPixel() override { return depth_; }
     void ProcessMessages() override;
     void Run() override;
@@ -147,11 +156,9 @@ public:
     // ---- test controls ----
     void SetScreenBitsPerPixel(int depth) { depth_ = depth; }
     // Answers for the next boxes, in order; when the script is empty a box answers its default.
-    void ScriptAnswers(std::vector<int> answers) { answers_.assign(answers.begin(), answers.end()); }
-    struct AskedBox {
-        std::string text, caption;
-        unsigned flags;
-        int answer;
+    void ScriptAnswers(std::vector<BoxAnswer> answers) { answers_.assign(answers.begin(), answers.end()); }
+    struct AskedBox : MessageBoxRequest {
+        BoxAnswer answer;
     };
     const std::vector<AskedBox>& AskedBoxes() const { return asked_; }
     // Moves the manual clock on, firing due timers in time order (their ticks run here).
@@ -178,7 +185,7 @@ public:
 
 private:
     int depth_ = 32;
-    std::deque<int> answers_;
+    std::deque<BoxAnswer> answers_;
     std::vector<AskedBox> asked_;
     std::mutex queueMutex_;
     std::deque<std::function<void()>> queue_;

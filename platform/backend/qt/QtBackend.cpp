@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/backend/Presentation.h"
+#include "platform/backend/PresentedWindow.h"
 #include "platform/core/AppHooks.h"
 #include "platform/core/Consts.h"
 #include "platform/core/System.h"
@@ -84,8 +85,6 @@ bool DisplayNamed() {
     return false;
 }
 
-TRect ToRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height()); }
-
 unsigned ShiftBits(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
     unsigned bits = 0;
     if (mods & Qt::ShiftModifier) bits |= kShift;
@@ -106,35 +105,34 @@ bool ToButton(Qt::MouseButton b, MouseButton& out) {
     }
 }
 
-// The Win32 key code of a Qt key, or 0 for a key the toolkit does not name.
-unsigned VirtualKey(const QKeyEvent& e) {
+// Our code for a Qt key, or None for a key the toolkit does not name.
+KeyCode ToKeyCode(const QKeyEvent& e) {
     const bool keypad = (e.modifiers() & Qt::KeypadModifier) != 0;
     const int k = e.key();
     switch (k) {
-        case Qt::Key_Backspace: return VK_BACK;
-        case Qt::Key_Tab: return VK_TAB;
+        case Qt::Key_Backspace: return KeyCode::Backspace;
+        case Qt::Key_Tab: return KeyCode::Tab;
         case Qt::Key_Return:
-        case Qt::Key_Enter: return VK_RETURN;
-        case Qt::Key_Escape: return VK_ESCAPE;
-        case Qt::Key_Space: return VK_SPACE;
-        case Qt::Key_PageUp: return VK_PRIOR;
-        case Qt::Key_PageDown: return VK_NEXT;
-        case Qt::Key_End: return VK_END;
-        case Qt::Key_Home: return VK_HOME;
-        case Qt::Key_Left: return VK_LEFT;
-        case Qt::Key_Up: return VK_UP;
-        case Qt::Key_Right: return VK_RIGHT;
-        case Qt::Key_Down: return VK_DOWN;
-        case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
-        case Qt::Key_Equal: return VK_OEM_PLUS;  // the key that holds "+"
-        case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+        case Qt::Key_Enter: return KeyCode::Return;
+        case Qt::Key_Escape: return KeyCode::Escape;
+        case Qt::Key_Space: return KeyCode::Space;
+        case Qt::Key_PageUp: return KeyCode::PageUp;
+        case Qt::Key_PageDown: return KeyCode::PageDown;
+        case Qt::Key_End: return KeyCode::End;
+        case Qt::Key_Home: return KeyCode::Home;
+        case Qt::Key_Left: return KeyCode::Left;
+        case Qt::Key_Up: return KeyCode::Up;
+        case Qt::Key_Right: return KeyCode::Right;
+        case Qt::Key_Down: return KeyCode::Down;
+        case Qt::Key_Plus: return keypad ? KeyCode::KeypadAdd : KeyCode::Plus;
+        case Qt::Key_Equal: return KeyCode::Plus;  // the key that holds "+"
+        case Qt::Key_Minus: return keypad ? KeyCode::KeypadSubtract : KeyCode::Minus;
         default: break;
     }
-    if (k >= Qt::Key_0 && k <= Qt::Key_9)
-        return static_cast<unsigned>(keypad ? VK_NUMPAD0 + (k - Qt::Key_0) : '0' + (k - Qt::Key_0));
-    if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<unsigned>('A' + (k - Qt::Key_A));
-    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<unsigned>(0x70 + (k - Qt::Key_F1));
-    return 0;
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return keypad ? KeypadKey(k - Qt::Key_0) : DigitKey(k - Qt::Key_0);
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return LetterKey(static_cast<char>('A' + (k - Qt::Key_A)));
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return FunctionKey(1 + (k - Qt::Key_F1));
+    return KeyCode::None;
 }
 
 // A window frame assumed until the real one is known (once the window is on view): generous,
@@ -142,45 +140,45 @@ unsigned VirtualKey(const QKeyEvent& e) {
 constexpr FrameMargins kFrameGuess{8, 40, 8, 8};
 
 // The one native window of a form: receives every input event of the form and shows what the
-// form presented, through a Presentation: at an integer scale on device pixels, or fullscreen.
-// Qt's own high-DPI scaling is undone when painting, so every device pixel is one of ours.
-class HostWidget final : public QWidget {
+// form presented. What input means and where the window goes is PresentedWindow's; this class
+// does what that asks of a Qt window. Qt's own high-DPI scaling is undone when painting, so every
+// device pixel is one of ours.
+class HostWidget final : public QWidget, public PresentedWindow {
 public:
-    HostWidget(HostWindowClient& client, DisplayOptions options) : client_(client), presentation_(options) {
+    HostWidget(HostWindowClient& client, DisplayOptions options) : PresentedWindow(client, options) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
     }
 
-    // The form's client size: the scale is chosen for it, and the window takes its size.
-    void SetLogicalSize(int width, int height) {
-        if (width == presentation_.LogicalWidth() && height == presentation_.LogicalHeight()) return;
-        presentation_.SetLogicalSize(width, height);
-        presentation_.ChooseScale(Screen(), Frame());
-        ApplyWindowSize();
-        UpdatePlacement();
+    // ---- HostWindow
+    void SetCaption(const std::string& caption) override { setWindowTitle(QString::fromStdString(caption)); }
+    void SetFixedClientSize(int width, int height, bool minimizeBox, bool maximizeBox) override {
+        SetLogicalSize(std::max(width, 1), std::max(height, 1));
+        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                Qt::WindowCloseButtonHint;
+        if (minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+        if (maximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+        if (windowFlags() != flags) {
+            const bool shown = isVisible();
+            setWindowFlags(flags);  // hides a shown window
+            if (shown) show();
+        }
     }
-
-    // Centres the outer window on its screen's available area, never beyond it. Before the
-    // window is on screen its frame is not known: it is guessed then, and the window centred
-    // again once the frame is known.
-    void CenterOnScreen() {
-        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (!s) return;
+    // Before the window is on screen its frame is not known: it is guessed then, and the window
+    // centred again once the frame is known.
+    void CenterOnScreen() override {
+        if (!screen() && !QGuiApplication::primaryScreen()) return;
         centerPending_ = !FrameSeen();
         if (isFullScreen()) {
             centerPending_ = true;  // on leaving
             return;
         }
-        const QRect area = s->availableGeometry();
-        const QMargins m = FrameDip();
-        const TRect outer = CentreWithin(ToRect(area), width() + m.left() + m.right(), height() + m.top() + m.bottom());
-        move(outer.Left, outer.Top);
+        PresentedWindow::CenterOnScreen();
     }
-
-    void Show() {
-        if (!shownOnce_ && presentation_.StartFullScreen()) {
+    void Show() override {
+        if (!shownOnce_ && CurrentPresentation().StartFullScreen()) {
             shownOnce_ = true;
             LiftSizeLimits();
             showFullScreen();
@@ -189,12 +187,13 @@ public:
         shownOnce_ = true;
         show();
     }
-
+    void Hide() override { hide(); }
+    bool Visible() const override { return isVisible(); }
     // Puts rect of the form's surface on the screen, painted from the surface itself: at once,
     // or, when the form presents from within a paint (HostPaint), by that paint once the form's
     // part has returned. The window keeps no copy: what it shows lives in its backing store.
-    void Present(const SurfaceView& surface, const TRect& rect) {
-        const Placement& p = presentation_.CurrentPlacement();
+    void Present(const SurfaceView& surface, const TRect& rect) override {
+        const Placement& p = CurrentPresentation().CurrentPlacement();
         const TRect r =
             IntersectRect(rect, Rect(0, 0, std::min(p.width, surface.width), std::min(p.height, surface.height)));
         if (r.IsEmpty()) return;
@@ -204,7 +203,12 @@ public:
         view_ = {};
     }
     // Asks for a paint of rect (logical pixels).
-    void InvalidateLogical(const TRect& rect) { update(ToWidget(presentation_.CurrentPlacement().ToDevice(rect))); }
+    void Invalidate(const TRect& rect) override {
+        update(ToWidget(CurrentPresentation().CurrentPlacement().ToDevice(rect)));
+    }
+    void SetCursor(CursorShape cursor) override {
+        setCursor(cursor == CursorShape::HandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -213,10 +217,10 @@ protected:
         const TRect device = Rect(
             static_cast<int>(std::floor(e.left() * dpr)), static_cast<int>(std::floor(e.top() * dpr)),
             static_cast<int>(std::ceil((e.right() + 1) * dpr)), static_cast<int>(std::ceil((e.bottom() + 1) * dpr)));
-        const TRect logical = presentation_.CurrentPlacement().ToLogical(device);
+        const TRect logical = CurrentPresentation().CurrentPlacement().ToLogical(device);
         if (!logical.IsEmpty()) {
             inPaint_ = true;
-            Guarded([&] { client_.HostPaint(logical); });
+            Guarded([&] { Client().HostPaint(logical); });
             inPaint_ = false;
         }
         // A form that presented nothing (its painting failed) leaves the backing store as it
@@ -227,7 +231,7 @@ protected:
             centerPending_ = false;
             QTimer::singleShot(0, this, [this] {
                 // The real frame may leave less room than the guess did.
-                if (presentation_.FitScale(Screen(), Frame())) ApplyWindowSize();
+                if (CurrentPresentation().FitScale(NativeScreen(), NativeFrame())) ApplyWindowSize();
                 CenterOnScreen();
             });
         }
@@ -266,39 +270,62 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override { Mouse(MouseAction::Up, e); }
     void mouseMoveEvent(QMouseEvent* e) override { Mouse(MouseAction::Move, e); }
     void leaveEvent(QEvent*) override {
-        const Presentation::Route r = presentation_.Mouse(MouseAction::Leave, MouseButton::Left, 0, -1, -1);
-        if (r.deliver) Guarded([&] { client_.HostMouse(MouseAction::Leave, MouseButton::Left, 0, -1, -1); });
+        Guarded([&] { PointerLeft(); });
     }
     void wheelEvent(QWheelEvent* e) override {
-        // Fine-grained wheels report parts of a notch: a step is taken per whole notch.
-        wheel_ += e->angleDelta().y();
-        const int notches = wheel_ / 120;
-        if (notches == 0) return;
-        wheel_ -= notches * 120;
         const QPoint d = ToDevice(e->position());
-        const Presentation::Route r = presentation_.Wheel(d.x(), d.y());
-        if (!r.deliver) return;
         const unsigned shift = ShiftBits(e->modifiers(), e->buttons());
-        Guarded([&] { client_.HostWheel(notches * 120, shift, r.x, r.y); });
+        Guarded([&] { WheelInput(e->angleDelta().y(), shift, d.x(), d.y()); });
     }
     void keyPressEvent(QKeyEvent* e) override {
-        // One press, one action: a held key does not repeat a click.
-        if (e->isAutoRepeat()) return;
-        const unsigned key = VirtualKey(*e);
-        if (key == 0) return;
+        const KeyCode key = ToKeyCode(*e);
         const unsigned shift = ShiftBits(e->modifiers(), Qt::NoButton);
-        const Presentation::Command command = presentation_.KeyCommand(key, shift);
-        if (command != Presentation::Command::None) {
-            Command(command);
-            return;
-        }
-        Guarded([&] { client_.HostKey(key, shift); });
+        Guarded([&] { KeyDown(key, shift, e->isAutoRepeat()); });
     }
     void closeEvent(QCloseEvent* e) override {
         // The form decides (OnCloseQuery); it never lets the window system close it directly.
         e->ignore();
-        Guarded([&] { client_.HostCloseRequest(); });
+        Guarded([&] { Client().HostCloseRequest(); });
     }
+
+    // ---- PresentedWindow: the widget's screen, frame and geometry in device pixels
+    ScreenArea NativeScreen() const override {
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!s) return {};
+        return {ToDevice(s->geometry()), ToDevice(s->availableGeometry())};
+    }
+    // As last seen around the window, or the guess until one has been seen.
+    FrameMargins NativeFrame() const override {
+        const double dpr = devicePixelRatioF();
+        const QMargins m = FrameDip();
+        return {qRound(m.left() * dpr), qRound(m.top() * dpr), qRound(m.right() * dpr), qRound(m.bottom() * dpr)};
+    }
+    int NativeClientWidth() const override { return qRound(width() * devicePixelRatioF()); }
+    int NativeClientHeight() const override { return qRound(height() * devicePixelRatioF()); }
+    bool NativeFullScreen() const override { return isFullScreen(); }
+    void NativeSetFullScreen(bool on) override {
+        if (on == isFullScreen()) return;
+        if (on) {
+            LiftSizeLimits();
+            showFullScreen();
+        } else {
+            showNormal();
+        }
+    }
+    TRect NativeClientRect() const override { return ToDevice(geometry()); }
+    void NativeSetClientSize(int, int) override { ApplyWindowSize(); }
+    void NativeSetClientRect(const TRect& rect) override {
+        ApplyWindowSize();
+        const double dpr = devicePixelRatioF();
+        setGeometry(QRect(QPoint(qRound(rect.Left / dpr), qRound(rect.Top / dpr)), WindowSize()));
+    }
+    // A top-level widget's position is its frame's.
+    void NativeMoveClient(int left, int top) override {
+        const double dpr = devicePixelRatioF();
+        const QMargins m = FrameDip();
+        move(qRound(left / dpr) - m.left(), qRound(top / dpr) - m.top());
+    }
+    void NativeRepaintAll() override { update(); }  // the paint asks the form for every pixel again
 
 private:
     // Paints device rect area of the client: the picture scaled where it lies, black around it.
@@ -320,13 +347,13 @@ private:
                     prefaulted_ = image->constBits();
                     sys::PrefaultForWriting(image->bits(), static_cast<std::size_t>(image->sizeInBytes()));
                 }
-                PaintWindow(view_, presentation_.CurrentPlacement(), a, image->bits(), image->bytesPerLine());
+                PaintWindow(view_, CurrentPresentation().CurrentPlacement(), a, image->bits(), image->bytesPerLine());
                 return;
             }
             painter.begin(this);
         }
         QImage part(std::max(area.Width(), 1), std::max(area.Height(), 1), QImage::Format_RGB32);
-        Placement shifted = presentation_.CurrentPlacement();
+        Placement shifted = CurrentPresentation().CurrentPlacement();
         shifted.offset = {shifted.offset.X - area.Left, shifted.offset.Y - area.Top};
         PaintWindow(view_, shifted, Rect(0, 0, area.Width(), area.Height()), part.bits(), part.bytesPerLine());
         // Device pixels one to one: the painter's high-DPI scale is undone, so nothing is resampled.
@@ -334,18 +361,11 @@ private:
         painter.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
         painter.drawImage(QPoint(area.Left, area.Top), part);
     }
-    // The widget's screen in device pixels.
-    ScreenArea Screen() const {
-        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (!s) return {};
+    TRect ToDevice(const QRect& r) const {
         const double dpr = devicePixelRatioF();
-        auto device = [dpr](const QRect& r) {
-            return Bounds(qRound(r.x() * dpr), qRound(r.y() * dpr), qRound(r.width() * dpr), qRound(r.height() * dpr));
-        };
-        return {device(s->geometry()), device(s->availableGeometry())};
+        return Bounds(qRound(r.x() * dpr), qRound(r.y() * dpr), qRound(r.width() * dpr), qRound(r.height() * dpr));
     }
-    // The window system's frame, in Qt's units: as last seen around the window, or the guess
-    // until one has been seen.
+    // The window system's frame in Qt's units.
     QMargins FrameDip() const {
         FrameSeen();
         return margins_;
@@ -360,16 +380,12 @@ private:
         }
         return frameSeen_;
     }
-    FrameMargins Frame() const {
-        const double dpr = devicePixelRatioF();
-        const QMargins m = FrameDip();
-        return {qRound(m.left() * dpr), qRound(m.top() * dpr), qRound(m.right() * dpr), qRound(m.bottom() * dpr)};
-    }
     // The windowed size in Qt's units, covering the picture's device pixels.
     QSize WindowSize() const {
         const double dpr = devicePixelRatioF();
-        return {std::max(1, static_cast<int>(std::ceil(presentation_.WindowWidth() / dpr - 1e-9))),
-                std::max(1, static_cast<int>(std::ceil(presentation_.WindowHeight() / dpr - 1e-9)))};
+        const Presentation& p = CurrentPresentation();
+        return {std::max(1, static_cast<int>(std::ceil(p.WindowWidth() / dpr - 1e-9))),
+                std::max(1, static_cast<int>(std::ceil(p.WindowHeight() / dpr - 1e-9)))};
     }
     void ApplyWindowSize() {
         if (!isFullScreen()) setFixedSize(WindowSize());
@@ -378,43 +394,6 @@ private:
     void LiftSizeLimits() {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
-    void SetFullScreen(bool on) {
-        if (on == isFullScreen()) return;
-        if (on) {
-            LiftSizeLimits();
-            showFullScreen();
-        } else {
-            showNormal();
-        }
-    }
-    void Command(Presentation::Command command) {
-        switch (command) {
-            case Presentation::Command::ToggleFullScreen: SetFullScreen(!isFullScreen()); break;
-            case Presentation::Command::LeaveFullScreen: SetFullScreen(false); break;
-            case Presentation::Command::None: break;
-            default: {
-                const QRect before = geometry();
-                if (!presentation_.Zoom(command, Screen(), Frame())) break;
-                ApplyWindowSize();
-                // Around the old centre, the frame within the screen's available area.
-                const QSize size = WindowSize();
-                const QMargins m = FrameDip();
-                TRect outer = Bounds(before.x() + before.width() / 2 - size.width() / 2 - m.left(),
-                                     before.y() + before.height() / 2 - size.height() / 2 - m.top(),
-                                     size.width() + m.left() + m.right(), size.height() + m.top() + m.bottom());
-                if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
-                    outer = KeepWithin(outer, ToRect(s->availableGeometry()));
-                setGeometry(QRect(QPoint(outer.Left + m.left(), outer.Top + m.top()), size));
-                break;
-            }
-        }
-    }
-    // The picture follows the window's device size and state.
-    void UpdatePlacement() {
-        const double dpr = devicePixelRatioF();
-        if (!presentation_.SetDeviceSize(qRound(width() * dpr), qRound(height() * dpr), isFullScreen())) return;
-        update();  // the paint asks the form for every pixel again
     }
     QPoint ToDevice(const QPointF& pos) const {
         const double dpr = devicePixelRatioF();
@@ -434,17 +413,11 @@ private:
         if (action != MouseAction::Move && !ToButton(e->button(), button)) return;
         const QPoint d = ToDevice(e->position());
         const unsigned shift = ShiftBits(e->modifiers(), e->buttons());
-        const Presentation::Route r =
-            presentation_.Mouse(action, button, shift & (kLeft | kRight | kMiddle), d.x(), d.y());
-        if (!r.deliver) return;
-        Guarded([&] { client_.HostMouse(r.action, button, shift, r.x, r.y); });
+        Guarded([&] { MouseInput(action, button, shift, d.x(), d.y()); });
     }
 
-    HostWindowClient& client_;
-    Presentation presentation_;
     SurfaceView view_;                   // the form's surface while it is being presented, else none
     const uchar* prefaulted_ = nullptr;  // the backing store image last made present
-    int wheel_ = 0;                      // wheel turned, in eighths of a degree, not yet a whole notch
     bool inPaint_ = false;
     bool centerPending_ = false;
     mutable QMargins margins_{kFrameGuess.left, kFrameGuess.top, kFrameGuess.right, kFrameGuess.bottom};
@@ -453,38 +426,6 @@ private:
     QPoint normalPos_;  // where the client area last was, windowed
     bool haveNormalPos_ = false;
     bool restoring_ = false;
-};
-
-class QtHostWindow final : public HostWindow {
-public:
-    QtHostWindow(HostWindowClient& client, QtBackend& backend)
-        : widget_(std::make_unique<HostWidget>(client, backend.GetDisplayOptions())) {}
-
-    void SetCaption(const std::string& caption) override { widget_->setWindowTitle(QString::fromStdString(caption)); }
-    void SetFixedClientSize(int width, int height, bool minimizeBox, bool maximizeBox) override {
-        widget_->SetLogicalSize(std::max(width, 1), std::max(height, 1));
-        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                Qt::WindowCloseButtonHint;
-        if (minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
-        if (maximizeBox) flags |= Qt::WindowMaximizeButtonHint;
-        if (widget_->windowFlags() != flags) {
-            const bool shown = widget_->isVisible();
-            widget_->setWindowFlags(flags);  // hides a shown window
-            if (shown) widget_->show();
-        }
-    }
-    void CenterOnScreen() override { widget_->CenterOnScreen(); }
-    void Show() override { widget_->Show(); }
-    void Hide() override { widget_->hide(); }
-    bool Visible() const override { return widget_->isVisible(); }
-    void Present(const SurfaceView& surface, const TRect& rect) override { widget_->Present(surface, rect); }
-    void Invalidate(const TRect& rect) override { widget_->InvalidateLogical(rect); }
-    void SetCursor(CursorShape cursor) override {
-        widget_->setCursor(cursor == CursorShape::HandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    }
-
-private:
-    std::unique_ptr<HostWidget> widget_;
 };
 
 }  // namespace
@@ -553,60 +494,50 @@ bool QtBackend::OpenDisplay() {
 
 std::unique_ptr<HostWindow> QtBackend::CreateHostWindow(HostWindowClient& client) {
     impl_->EnsureApp();
-    return std::make_unique<QtHostWindow>(client, *this);
+    return std::make_unique<HostWidget>(client, GetDisplayOptions());
 }
 
-int QtBackend::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+BoxAnswer QtBackend::MessageBox(const MessageBoxRequest& request) {
     impl_->EnsureApp();
     QWidget* parent = QApplication::activeWindow();
     QMessageBox box(parent);
-    box.setWindowTitle(QString::fromStdString(caption));
+    box.setWindowTitle(QString::fromStdString(request.caption));
     // Line breaks are CR LF in the program's texts.
-    box.setText(QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setText(QString::fromStdString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     box.setTextFormat(Qt::PlainText);
-    switch (flags & 0xF0) {
-        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: break;
+    switch (request.icon) {
+        case BoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case BoxIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case BoxIcon::None: break;
     }
-    struct Choice {
-        const char* label;
-        QMessageBox::ButtonRole role;
-        int id;
-    };
-    std::vector<Choice> choices;
-    switch (flags & 0xF) {
-        case MB_OKCANCEL:
-            choices = {{"OK", QMessageBox::AcceptRole, IDOK}, {"キャンセル", QMessageBox::RejectRole, IDCANCEL}};
-            break;
-        case MB_ABORTRETRYIGNORE:
-            choices = {{"中止", QMessageBox::RejectRole, IDABORT},
-                       {"再試行", QMessageBox::AcceptRole, IDRETRY},
-                       {"無視", QMessageBox::AcceptRole, IDIGNORE}};
-            break;
-        case MB_YESNOCANCEL:
-            choices = {{"はい", QMessageBox::YesRole, IDYES},
-                       {"いいえ", QMessageBox::NoRole, IDNO},
-                       {"キャンセル", QMessageBox::RejectRole, IDCANCEL}};
-            break;
-        case MB_YESNO: choices = {{"はい", QMessageBox::YesRole, IDYES}, {"いいえ", QMessageBox::NoRole, IDNO}}; break;
-        case MB_RETRYCANCEL:
-            choices = {{"再試行", QMessageBox::AcceptRole, IDRETRY}, {"キャンセル", QMessageBox::RejectRole, IDCANCEL}};
-            break;
-        default: choices = {{"OK", QMessageBox::AcceptRole, IDOK}}; break;
-    }
+    const std::vector<BoxAnswer> answers = ButtonAnswers(request.buttons);
     std::vector<QPushButton*> buttons;
-    for (const Choice& c : choices) buttons.push_back(box.addButton(QString::fromUtf8(c.label), c.role));
-    const std::size_t def = std::min<std::size_t>((flags >> 8) & 0xF, buttons.size() - 1);
+    for (const BoxAnswer answer : answers) {
+        const auto [label, role] = [answer]() -> std::pair<const char*, QMessageBox::ButtonRole> {
+            switch (answer) {
+                case BoxAnswer::Ok: return {"OK", QMessageBox::AcceptRole};
+                case BoxAnswer::Cancel: return {"キャンセル", QMessageBox::RejectRole};
+                case BoxAnswer::Abort: return {"中止", QMessageBox::RejectRole};
+                case BoxAnswer::Retry: return {"再試行", QMessageBox::AcceptRole};
+                case BoxAnswer::Ignore: return {"無視", QMessageBox::AcceptRole};
+                case BoxAnswer::Yes: return {"はい", QMessageBox::YesRole};
+                case BoxAnswer::No: return {"いいえ", QMessageBox::NoRole};
+            }
+            return {"OK", QMessageBox::AcceptRole};
+        }();
+        buttons.push_back(box.addButton(QString::fromUtf8(label), role));
+    }
+    const std::size_t def =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(request.defaultButton, 0)), buttons.size() - 1);
     box.setDefaultButton(buttons[def]);
     box.setEscapeButton(buttons[def]);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (std::size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i] == clicked) return choices[i].id;
-    return choices[def].id;
+        if (buttons[i] == clicked) return answers[i];
+    return answers[def];
 }
 
 int QtBackend::ScreenBitsPerPixel() {

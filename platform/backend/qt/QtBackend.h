@@ -27,7 +27,7 @@ public:
 
     std::unique_ptr<HostWindow> CreateHostWindow(HostWindowClient& client) override;
     // Buttons are labelled はい / いいえ / OK / キャンセル; Enter and Escape answer the default button.
-    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    BoxAnswer MessageBox(const MessageBoxRequest& request) override;
     int ScreenBitsPerPixel() override;
     void ProcessMessages() override;
     void Run() override;
