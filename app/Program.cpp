@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/Main.h"
 #include "app/Startup.h"
+#include "launcher/Launcher.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/qt/QtBackend.h"
 #include "platform/backend/sdl/SdlAudio.h"
@@ -47,6 +48,11 @@ int main(int argc, char** argv) {
             platform::WriteErrorLine(platform::consts::SNoDisplay);
             return 1;
         }
+        // No title asked for and none beside the program, as from the desktop's menu: the
+        // launcher lists the titles and starts this program again for the one chosen.
+        if (!options.title && !launcher::HoldsTitle(platform::ExeDir()))
+            return launcher::RunLauncher(
+                {platform::ExeName(), options.scale, options.fullScreen, platform::TitleDir()});
         platform::sdl::SdlAudio audio;
         platform::SetBackend(&backend);
         platform::SetAudioBackend(&audio);

@@ -23,15 +23,19 @@ set(ORV_ROOMS
   "controls    controls                   platform                                             -"
   "components  components                 platform                                             -"
   "gif         gif                        platform,components                                  -"
-  "app         app                        platform,qt,sdl,controls,components,gif              -"
+  # The launcher: a Qt Widgets window of its own, not a form of the player.
+  "launcher    launcher                   platform,components,gif                              window"
+  "app         app                        platform,qt,sdl,controls,components,gif,launcher     -"
   "tools       tools                      platform,headless,qt,sdl,controls,components,gif,app -"
   # Outside the program: the sample title's generator, tests, fuzz targets and benchmarks, which
   # may share the tests' support code.
   "content     content                    -                                                    window"
   "tests       tests                      program,content                                      os"
   "fuzz        fuzz                       program,content,tests                                os"
-  "bench       bench                      program,content,tests                                os,window")
+  "bench       bench                      program,content,tests                                os,window"
+  # The launcher's tests drive its Qt widgets, and a drag source for the desktop tests is one.
+  "launchtests tests/launcher             program,content,tests                                os,window")
 
 set(ORV_ROOM_GROUPS
   "platform    core,graphics,backend,services,forms"
-  "program     platform,headless,qt,sdl,controls,components,gif,app,tools")
+  "program     platform,headless,qt,sdl,controls,components,gif,launcher,app,tools")
