@@ -33,8 +33,9 @@ int RunLauncher(const LauncherStart& start) {
     setup.sampleDir = QString::fromStdString(start.sampleDir);
     while (setup.sampleDir.size() > 1 && setup.sampleDir.endsWith('/')) setup.sampleDir.chop(1);
     setup.mediaRoots = MediaRoots();
-    setup.loadTitles = LoadAddedTitles;
-    setup.saveTitles = SaveAddedTitles;
+    TitleStore store;
+    setup.loadTitles = [&store] { return store.Load(); };
+    setup.saveTitles = [&store](const QStringList& paths) { store.Save(paths); };
 
     LauncherWindow window(std::move(setup));
     window.show();
