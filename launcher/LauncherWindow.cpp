@@ -106,7 +106,10 @@ LauncherWindow::LauncherWindow(LauncherSetup setup, QWidget* parent)
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->installEventFilter(this);
-    list_->setAcceptDrops(false);  // drops go to the window
+    // Drops go to the window: the icon view would take them for moving its own items.
+    list_->setDragEnabled(false);
+    list_->setAcceptDrops(false);
+    list_->viewport()->setAcceptDrops(false);
     status_->setWordWrap(true);
     for (QPushButton* button : {add_, remove_, play_}) button->setAutoDefault(false);
 

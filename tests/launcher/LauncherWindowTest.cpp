@@ -287,6 +287,10 @@ TEST_F(LauncherWindowTest, AFolderDroppedOnTheWindowIsAddedAndPlayed) {
     MakeTitle(dropped);
     fs::create_directories(photos);
     LauncherWindow& w = Open();
+    // The window system gives a drop to the innermost widget under the pointer that takes drops:
+    // over the list that must be the window.
+    EXPECT_FALSE(List()->viewport()->acceptDrops());
+    EXPECT_FALSE(List()->acceptDrops());
     QSignalSpy ended(&w, &LauncherWindow::TitleEnded);
     auto drop = [&](const fs::path& path) {
         QMimeData mime;
