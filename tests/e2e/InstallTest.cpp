@@ -1,6 +1,7 @@
 // `cmake --install` into a prefix of the test's own, then the installed player started as from
-// the desktop menu: no argument, no title beside it, no system folder with a click. It must play
-// the installed sample, with sound, and every file a desktop needs must be in its place.
+// the desktop menu: no argument, no title beside it, no system folder with a click. Its launcher
+// must list the installed sample and play it, with sound, and every file a desktop needs must be
+// in its place.
 #include "e2e/Desktop.h"
 
 #include "support/TitleScreens.h"
@@ -24,7 +25,7 @@ std::pair<int, int> PngSize(const fs::path& file) {
 
 }  // namespace
 
-TEST_F(InstallTest, TheInstalledPlayerPlaysTheInstalledSampleWithSound) {
+TEST_F(InstallTest, TheInstalledPlayerLaunchesTheInstalledSampleWithSound) {
     const fs::path prefix = work_ / "prefix";
     fs::remove_all(prefix);
     const std::string install = std::string(ORV_CMAKE_COMMAND) + " --install " + ORV_BINARY_DIR + " --prefix " +
@@ -50,19 +51,45 @@ TEST_F(InstallTest, TheInstalledPlayerPlaysTheInstalledSampleWithSound) {
     }
     EXPECT_EQ(Shell((prefix / "bin/orvantis-tool").string() + " --help").rfind("usage: orvantis-tool", 0), 0u);
 
-    const fs::path sound = work_ / "installed-click.raw", noSystem = work_ / "no-system";
+    const fs::path sound = work_ / "installed-click.raw", noSystem = work_ / "no-system",
+                   config = work_ / "installed-config";
     fs::remove(sound);
+    fs::remove_all(config);
     fs::create_directories(noSystem);
-    ASSERT_TRUE(StartPlayer(
-        {(prefix / "bin/orvantis").string()}, "installed-player.log",
-        {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string(), "ORVANTIS_SYSTEM_DIR=" + noSystem.string()}))
-        << "no window titled ORVANTIS";
+    // From the menu the program opens its launcher, which lists the installed sample; Return
+    // plays it in a child process of the same program.
+    player_ = Spawn(
+        {(prefix / "bin/orvantis").string()}, (work_ / "installed-player.log").string(), -1, "/",
+        {"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string(),
+         "ORVANTIS_SYSTEM_DIR=" + noSystem.string(), "XDG_CONFIG_HOME=" + config.string(), "ORVANTIS_MEDIA_ROOTS="});
+    std::string launcher;
+    auto findLauncher = [&] {
+        const std::vector<std::string> w = Words(Shell("xdotool search --onlyvisible --name 'Titles$'"));
+        if (w.empty()) return false;
+        launcher = w[0];
+        return true;
+    };
+    ASSERT_TRUE(WaitFor(findLauncher, 10s)) << "no launcher window";
+    Shell("xdotool windowactivate --sync " + launcher + " key Return");
+    ASSERT_TRUE(WaitFor([&] { return !Windows().empty(); }, 10s)) << "no window titled ORVANTIS";
+    main_ = Windows()[0];
+    Shell("xdotool windowactivate --sync " + main_);
     MoveTo(300, 200);
     ExpectScreen("installed-1-opening", OpeningScreen());
     ClickAt(300, 200);
     MoveTo(20, 20);
     ExpectScreen("installed-2-lineup", LineUpScreen(0));
-    QuitWithYes();
+    // Quit answered Yes: back in the launcher; closing it ends the program with 0.
+    Shell("xdotool windowactivate --sync " + main_ + " key alt+F4");
+    const std::string dialog = WaitForDialog(main_);
+    ASSERT_FALSE(dialog.empty()) << "no confirmation box";
+    Shell("xdotool windowactivate --sync " + dialog + " key Tab Return");
+    ASSERT_TRUE(WaitFor([&] { return Windows().empty(); }, 10s)) << "the title did not end";
+    ASSERT_TRUE(WaitFor(findLauncher, 10s)) << "the launcher did not come back";
+    Shell("xdotool windowactivate --sync " + launcher + " key alt+F4");
+    ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); }, 10s)) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(exitStatus_));
+    EXPECT_EQ(WEXITSTATUS(exitStatus_), 0);
     // One press: a 70 ms click, a few hundred loud samples in the sink's file.
     EXPECT_GT(LoudSamples(sound), 100u) << "no click was heard";
 }

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/GifBuilder.h"
+#include "support/TwoColourGif.h"
 
 // Readable test messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -23,16 +23,7 @@ namespace fs = std::filesystem;
 
 // A 600 x 420 GIF (a title's screen size), top half one colour, bottom half the other.
 inline testsupport::Bytes TwoColourOpening(QColor top, QColor bottom, int width = 600, int height = 420) {
-    const testsupport::Bytes palette = {std::uint8_t(top.red()),      std::uint8_t(top.green()),
-                                        std::uint8_t(top.blue()),     std::uint8_t(bottom.red()),
-                                        std::uint8_t(bottom.green()), std::uint8_t(bottom.blue())};
-    testsupport::FrameSpec frame;
-    frame.width = width;
-    frame.height = height;
-    frame.pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    for (std::size_t i = static_cast<std::size_t>(width) * (height / 2); i < frame.pixels.size(); ++i)
-        frame.pixels[i] = 1;
-    return testsupport::GifBuilder().Header().Screen(width, height, 1, palette).Image(frame).Trailer().Data();
+    return testsupport::TwoColourGif(top.rgb() & 0xFFFFFF, bottom.rgb() & 0xFFFFFF, width, height);
 }
 
 inline void WriteFile(const fs::path& file, const testsupport::Bytes& bytes) {

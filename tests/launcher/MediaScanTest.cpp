@@ -79,3 +79,18 @@ TEST(MediaScan, AFolderComingOrGoingInARootIsAChange) {
     fs::remove_all(root / "NEW_DISC");
     EXPECT_TRUE(changed.wait(5000)) << "no change reported for a folder gone";
 }
+
+// A disc mounted on a folder that was there already (/mnt, /media/cdrom0) changes no folder
+// listing: the system's table of mounts tells. Needs the right to mount (root); skipped without.
+TEST(MediaScan, AMountOnAFolderThatWasThereIsAChange) {
+    const fs::path root = FreshDir("media-mount"), point = root / "cdrom0";
+    fs::create_directories(point);
+    MediaWatcher watcher({Q(root)});
+    QSignalSpy changed(&watcher, &MediaWatcher::Changed);
+    const std::string mount = "mount -t tmpfs orvantis-test '" + point.string() + "' 2>/dev/null";
+    if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount here";
+    const bool seen = changed.wait(5000);
+    std::system(("umount '" + point.string() + "'").c_str());
+    EXPECT_TRUE(seen) << "the mount was not noticed";
+    EXPECT_TRUE(changed.wait(5000)) << "the unmount was not noticed";
+}
