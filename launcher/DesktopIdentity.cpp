@@ -5,33 +5,42 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QPixmap>
+#include <QThreadPool>
 #include <utility>
 
 namespace {
 
-// The program's icon at the desktop's sizes, drawn at build time (content/), compiled in.
+// The program's icon at the sizes window managers draw a window's icon (title bar, task bar),
+// drawn at build time (content/), compiled in. The larger ones serve the menu from the icon
+// theme; decoding them here would cost every start more than the rest of the icon's work.
 alignas(4) constexpr unsigned char kIcon48[] = {
 #include "orvantis-48.png.inc"
 };
 alignas(4) constexpr unsigned char kIcon64[] = {
 #include "orvantis-64.png.inc"
 };
-alignas(4) constexpr unsigned char kIcon128[] = {
-#include "orvantis-128.png.inc"
-};
-alignas(4) constexpr unsigned char kIcon256[] = {
-#include "orvantis-256.png.inc"
-};
 
 void SetDesktopIdentity() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    QIcon icon;
-    for (const auto& [data, size] : {std::pair{kIcon48, sizeof kIcon48}, std::pair{kIcon64, sizeof kIcon64},
-                                     std::pair{kIcon128, sizeof kIcon128}, std::pair{kIcon256, sizeof kIcon256}})
-        icon.addPixmap(QPixmap::fromImage(QImage::fromData(data, int(size), "PNG")));
-    QGuiApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("orvantis"));
+    // Decoding the pictures (the image formats looked up first) costs as much as the window's
+    // own start: it is done beside the start, and the icon set on the windows when it is ready.
+    // The application waits for the global pool before it goes.
+    QThreadPool::globalInstance()->start([] {
+        QList<QImage> images;
+        for (const auto& [data, size] : {std::pair{kIcon48, sizeof kIcon48}, std::pair{kIcon64, sizeof kIcon64}})
+            images << QImage::fromData(data, int(size), "PNG");
+        QMetaObject::invokeMethod(
+            qApp,
+            [images] {
+                QIcon icon;
+                for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
+                QGuiApplication::setWindowIcon(icon);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 }  // namespace
