@@ -8,75 +8,18 @@
 // Targets: time <= 1.2 x, memory to the first frame <= 1.25 x the peer.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "bench/probe/ProbeRun.h"
+
 namespace {
 
-std::int64_t NowNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-struct Sample {
-    double seconds = 0;
-    long firstFramePeakKb = 0;
-    long exitPeakKb = 0;
-    int width = 0, height = 0;  // the window's client area, device pixels
-    bool ok = false;
-};
-
-// Starts program (with args), waits for its first-frame report and its exit.
-Sample RunOnce(const std::string& program, const std::vector<std::string>& args = {}) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const std::int64_t start = NowNs();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        // The programs' own diagnostics are not the benchmark's output.
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 2);
-        close(fds[0]);
-        close(fds[1]);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Sample s;
-    const std::size_t at = out.find("first-frame-ns "), peakAt = out.find("first-frame-peak-kib "),
-                      sizeAt = out.find("first-frame-size ");
-    if (at == std::string::npos || peakAt == std::string::npos || sizeAt == std::string::npos || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return s;
-    if (std::sscanf(out.c_str() + sizeAt + 17, "%d %d", &s.width, &s.height) != 2) return s;
-    s.seconds = static_cast<double>(std::atoll(out.c_str() + at + 15) - start) / 1e9;
-    s.firstFramePeakKb = std::atol(out.c_str() + peakAt + 21);
-    s.exitPeakKb = usage.ru_maxrss;
-    s.ok = s.firstFramePeakKb > 0;
-    return s;
-}
+using probe::RunOnce;
+using probe::Sample;
 
 std::vector<Sample> g_player, g_peer;
 std::vector<std::string> g_size;  // the player's window: width, height

@@ -1,6 +1,7 @@
-// Linked into a build of the player for the start-up benchmark: once the first paint of a window
-// has been done and handed to the window system, reports it (FirstFrameReport.h) and posts a quit
-// request, as the bare Qt window (bench/peers) does.
+// Linked into builds of the program for the start-up benchmarks (the player's window, the
+// launcher's): once the first paint of a window has been done and handed to the window system,
+// reports it (FirstFrameReport.h) and posts a quit request, as the bare Qt window (bench/peers)
+// does.
 // It watches the events of the application object the player's Qt backend creates.
 #include <QCoreApplication>
 #include <QEvent>
@@ -24,7 +25,11 @@ public:
         // Runs once the loop is back: after this paint and its flush to the window system.
         QTimer::singleShot(0, qApp, [w, h] {
             ReportFirstFrame(w, h);
-            platform::CurrentBackend().PostQuit();
+            // The player runs the toolkit's loop; the launcher runs Qt's own.
+            if (platform::HasBackend())
+                platform::CurrentBackend().PostQuit();
+            else
+                QCoreApplication::quit();
         });
         return false;
     }
