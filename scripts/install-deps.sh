@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
-  qt6-base-dev libsdl2-dev libjpeg62-turbo-dev zlib1g-dev
+  qt6-base-dev libsdl2-dev libjpeg62-turbo-dev zlib1g-dev libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
   fonts-ipafont-gothic
   xvfb xauth openbox xdotool imagemagick x11-utils sox

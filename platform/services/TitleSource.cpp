@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/services/Folders.h"
+#include "platform/services/ImageSource.h"
 
 namespace platform {
 
@@ -67,8 +68,8 @@ OpenedTitle OpenTitle(const std::string& path, const std::string& subfolder) {
     const fs::file_status st = fs::status(path, ec);
     if (path.empty() || !fs::exists(st)) return refuse("no folder " + Quoted(path));
     std::string dir = fs::absolute(path, ec).lexically_normal().string();
-    if (dir.empty()) return refuse("cannot find the folder " + Quoted(path) + ": " + ec.message());
-    if (!fs::is_directory(st)) return refuse(Quoted(path) + " is not a folder");
+    if (dir.empty()) return refuse("cannot find " + Quoted(path) + ": " + ec.message());
+    if (!fs::is_directory(st)) return OpenImageTitle(dir, subfolder);
     if (dir.back() != '/') dir += '/';
     if (!subfolder.empty()) {
         std::string below = ResolveCaseInsensitive(dir + subfolder);
@@ -80,9 +81,4 @@ OpenedTitle OpenTitle(const std::string& path, const std::string& subfolder) {
     out.source = std::make_shared<FolderSource>(dir, FolderName(dir));
     return out;
 }
-
-void MountTitle(const std::shared_ptr<TitleSource>&) {
-    // Only folders so far, which the path functions reach already.
-}
-
 }  // namespace platform

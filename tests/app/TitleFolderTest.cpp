@@ -131,7 +131,7 @@ TEST(TitleArgument, MustBeAFolder) {
         {"title", d + "/title/", ""},  // relative to the working directory, made absolute
         {".", d + "/", ""},
         {"title/../title/.", d + "/title/", ""},
-        {d + "/file", "", "\"" + d + "/file\" is not a folder"},
+        {d + "/file", "", "\"" + d + "/file\" is not a folder, disc image or archive"},
         {d + "/nothing", "", "no folder \"" + d + "/nothing\""},
         {"", "", "no folder \"\""},
     };

@@ -83,7 +83,7 @@ TEST(PlayerCommandLine, AnswersWithoutAWindow) {
         {{"-h"}, 0, "Usage: orvantis [OPTION]... [TITLE]\n", ""},
         {{"--version"}, 0, "orvantis 0.", ""},
         {{"--bogus"}, 2, "", "orvantis: unknown option \"--bogus\" (see orvantis --help)\n"},
-        {{file}, 2, "", "orvantis: \"" + file + "\" is not a folder\n"},
+        {{file}, 2, "", "orvantis: \"" + file + "\" is not a folder, disc image or archive\n"},
         {{missing}, 2, "", "orvantis: no folder \"" + missing + "\"\n"},
         {{"/", "/"}, 2, "", "orvantis: one title folder only, but \"/\" and \"/\" given (see orvantis --help)\n"},
     };

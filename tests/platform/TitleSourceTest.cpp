@@ -84,7 +84,7 @@ TEST_F(FolderSourceTest, WhatIsNoFolderIsRefusedAsNoTitleAtAll) {
     const Case cases[] = {
         {Dir("nothing"), "", "no folder " + Quoted(Dir("nothing"))},
         {"", "", "no folder \"\""},
-        {Dir("file"), "", Quoted(Dir("file")) + " is not a folder"},
+        {Dir("file"), "", Quoted(Dir("file")) + " is not a folder, disc image or archive"},
         {Dir("Disc"), "Install", "no folder " + Quoted(Dir("Disc/Install"))},
         {Dir("Disc"), "ORVANTIS.INI", "no folder " + Quoted(Dir("Disc/ORVANTIS.INI"))},
     };
