@@ -43,19 +43,30 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                 return fail("unknown option " + Quoted(a));
             continue;
         }
-        if (o.title) return fail("one title folder only, but " + Quoted(*o.title) + " and " + Quoted(a) + " given");
-        o.title = a;
+        if (o.subfolder)
+            return fail("one title and one sub-folder at most, but " + Quoted(*o.title) + ", " + Quoted(*o.subfolder) +
+                        " and " + Quoted(a) + " given");
+        if (o.title)
+            o.subfolder = a;
+        else
+            o.title = a;
     }
     return line;
 }
 
 std::string UsageText() {
-    return "Usage: orvantis [OPTION]... [TITLE]\n"
+    return "Usage: orvantis [OPTION]... [TITLE [SUBFOLDER]]\n"
            "Plays an illustrated title: its opening picture, line-up screen and pages.\n"
            "\n"
            "TITLE is a folder holding a title as it sits on its disc: the data folder \"Data\",\n"
            "the INI file named after the program (\"Orvantis.ini\") and possibly a \"System\"\n"
            "folder with the click sound \"CLICKWAV.DAT\". Names are matched ignoring case.\n"
+           "TITLE may also be the disc's image or an archive of its files, read in place and\n"
+           "told apart by content: an ISO 9660 image (.iso, with Joliet or Rock Ridge names,\n"
+           "zisofs), a CUE sheet with its raw track (.cue and .bin: MODE1/2048, MODE1/2352,\n"
+           "MODE2/2352), a raw track alone (.bin), or a .zip, .7z, .tar or .tar.gz archive.\n"
+           "An image's title is found at its root or in a folder up to three levels down;\n"
+           "where several folders hold titles, SUBFOLDER names the one to play.\n"
            "Without TITLE, the title beside the program is played, or else the sample title\n"
            "installed with it.\n"
            "\n"

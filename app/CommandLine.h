@@ -7,7 +7,8 @@ namespace app {
 
 // What the player's command line asks for.
 struct Options {
-    std::optional<std::string> title;  // TITLE as given; none: the title beside the program
+    std::optional<std::string> title;      // TITLE as given; none: the title beside the program
+    std::optional<std::string> subfolder;  // SUBFOLDER as given: the title's folder inside TITLE
     bool help = false;
     bool version = false;
     int scale = 0;  // --scale N, 1..kMaxScale; 0: the largest that fits the screen
@@ -23,7 +24,7 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program's name: options first or anywhere, "--" ends them,
-// one TITLE at most. Looks at no file: whether TITLE is a folder is checked by the caller.
+// one TITLE and one SUBFOLDER at most. Looks at no file: what TITLE is, the caller finds out.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The texts of --help and --version, each ending in a line break.

@@ -12,8 +12,9 @@
 #include "platform/forms/Forms.h"
 #include "platform/services/ErrorLine.h"
 #include "platform/services/Folders.h"
+#include "platform/services/TitleSource.h"
 
-// orvantis [OPTION]... [TITLE]: see app::UsageText().
+// orvantis [OPTION]... [TITLE [SUBFOLDER]]: see app::UsageText().
 int main(int argc, char** argv) {
     const app::CommandLine line = app::ParseCommandLine({argv + 1, argv + argc});
     const app::Options& options = line.options;
@@ -29,12 +30,17 @@ int main(int argc, char** argv) {
         std::fputs(app::VersionText().c_str(), stdout);
         return 0;
     }
+    // A title that cannot be played is said in a box once there is a display.
+    std::string titleError;
     if (options.title) {
-        const app::TitleArgument title = app::TitleFolderOf(*options.title);
-        if (!title.error.empty()) {
+        const app::TitleArgument title = app::TitleFolderOf(*options.title, options.subfolder.value_or(""));
+        if (title.usage) {
             platform::WriteErrorLine(title.error);
             return 2;
         }
+        titleError = title.error;
+        // An image's files are read where they lie: its root reads like a folder from here on.
+        if (title.source) platform::MountTitle(title.source);
         platform::SetTitleDir(title.dir);
     } else {
         platform::SetTitleDir(app::DefaultTitleDir(platform::ExeDir()));
@@ -45,6 +51,7 @@ int main(int argc, char** argv) {
         platform::qt::QtBackend backend;
         backend.SetDisplayOptions({options.scale, options.fullScreen});
         if (!backend.OpenDisplay()) {
+            if (!titleError.empty()) platform::WriteErrorLine(titleError);
             platform::WriteErrorLine(platform::consts::SNoDisplay);
             return 1;
         }
@@ -59,7 +66,7 @@ int main(int argc, char** argv) {
         {
             platform::TApplication application;
             app::InitStartup();
-            const std::string missing = app::MissingTitle();
+            const std::string missing = titleError.empty() ? app::MissingTitle() : titleError;
             if (!missing.empty()) {
                 // Nothing of the title can be shown: say why instead of a black window.
                 application.SetTitle(app::SAppTitle);

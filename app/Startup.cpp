@@ -29,10 +29,10 @@ bool IsFolder(const std::string& path) { return KindAt(path) == PathKind::Folder
 bool HasDataFolder(const std::string& dir) { return IsFolder(ResolveCaseInsensitive(dir + "Data")); }
 }  // namespace
 
-TitleArgument TitleFolderOf(const std::string& title) {
-    const OpenedTitle opened = OpenTitle(title);
-    if (!opened.source) return {{}, opened.error};
-    return {opened.source->Root(), {}};
+TitleArgument TitleFolderOf(const std::string& title, const std::string& subfolder) {
+    OpenedTitle opened = OpenTitle(title, subfolder);
+    if (!opened.source) return {{}, opened.error, opened.notATitle, nullptr};
+    return {opened.source->Root(), {}, false, std::move(opened.source)};
 }
 
 std::string DefaultTitleDir(const std::string& exeDir) {

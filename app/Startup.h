@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
 class TForm;
-}
+class TitleSource;
+}  // namespace platform
 
 namespace app {
 
@@ -20,13 +22,19 @@ extern std::string DataDir;
 // before any form.
 void InitStartup();
 
-// TITLE of the command line as a title folder: the absolute path ending in '/', or, when it is
-// no folder, one line saying so (and dir empty).
+// TITLE (and SUBFOLDER) of the command line opened as a title (platform::OpenTitle): a folder,
+// disc image or archive. dir is the title folder to play from (an absolute path ending in '/',
+// or an image's root such as "/home/u/disc.iso:"), with source behind it; else error is one
+// line saying what is wrong, and usage tells a command-line mistake (no such folder, no image
+// at all: status 2, no box) from a title that cannot be played (a damaged image, none or
+// several titles in it: status 1 and a box).
 struct TitleArgument {
     std::string dir;
     std::string error;
+    bool usage = false;
+    std::shared_ptr<platform::TitleSource> source;
 };
-TitleArgument TitleFolderOf(const std::string& title);
+TitleArgument TitleFolderOf(const std::string& title, const std::string& subfolder = {});
 
 // The title folder when none is given: empty (the executable's folder, exeDir) when a data
 // folder sits there; else the sample installed with the program (<prefix>/share/orvantis/sample

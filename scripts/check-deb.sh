@@ -13,7 +13,7 @@ cmake --build --preset release --target package
 deb=$(ls "$PWD/$build"/orvantis_*.deb)
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for pkg in libqt6widgets6 libqt6gui6 libsdl2-2.0-0 libjpeg62-turbo zlib1g fonts-ipafont-gothic; do
+for pkg in libqt6widgets6 libqt6gui6 libsdl2-2.0-0 libjpeg62-turbo zlib1g libarchive13 fonts-ipafont-gothic; do
   grep -qw -- "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = orvantis ] || fail "the package is not named orvantis"

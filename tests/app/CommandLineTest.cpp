@@ -16,6 +16,7 @@ struct Case {
     const char* error;  // empty: the line is good
     int scale = 0;
     bool fullScreen = false;
+    std::optional<std::string> subfolder = std::nullopt;
 };
 
 std::string Joined(const std::vector<std::string>& args) {
@@ -36,15 +37,16 @@ TEST(CommandLine, ParsesOptionsAndOneTitle) {
         {{"title", "--help"}, "title", true, false, ""},  // options anywhere
         {{"-"}, "-", false, false, ""},                   // a folder named "-"
         {{"--", "--help"}, "--help", false, false, ""},   // "--" ends the options
-        {{"--", "a", "--version"},
-         "a",
-         false,
-         false,
-         "one title folder only, but \"a\" and \"--version\" given (see orvantis --help)"},
+        {{"--", "a", "--version"}, "a", false, false, "", 0, false, "--version"},
+        {{"disc.iso", "--fullscreen", "GAME"}, "disc.iso", false, false, "", 0, true, "GAME"},
         {{"--frobnicate"}, std::nullopt, false, false, "unknown option \"--frobnicate\" (see orvantis --help)"},
         {{"-x", "title"}, std::nullopt, false, false, "unknown option \"-x\" (see orvantis --help)"},
         {{"--help=yes"}, std::nullopt, false, false, "unknown option \"--help=yes\" (see orvantis --help)"},
-        {{"a", "b"}, "a", false, false, "one title folder only, but \"a\" and \"b\" given (see orvantis --help)"},
+        {{"a", "b", "c"},
+         "a",
+         false,
+         false,
+         "one title and one sub-folder at most, but \"a\", \"b\" and \"c\" given (see orvantis --help)"},
         {{""}, "", false, false, ""},  // given, though empty: the folder check refuses it
         {{"--scale", "2", "disc"}, "disc", false, false, "", 2},
         {{"--scale=16"}, std::nullopt, false, false, "", 16},
@@ -73,14 +75,15 @@ TEST(CommandLine, ParsesOptionsAndOneTitle) {
         EXPECT_EQ(line.options.version, c.version);
         EXPECT_EQ(line.options.scale, c.scale);
         EXPECT_EQ(line.options.fullScreen, c.fullScreen);
+        EXPECT_EQ(line.options.subfolder, c.subfolder);
     }
 }
 
 TEST(CommandLine, HelpNamesTheTitleArgumentAndEveryOption) {
     const std::string usage = app::UsageText();
-    EXPECT_EQ(usage.rfind("Usage: orvantis [OPTION]... [TITLE]\n", 0), 0u);
-    for (const char* word :
-         {"--help", "--version", "--scale", "--fullscreen", "Data", "CLICKWAV.DAT", "ORVANTIS_SYSTEM_DIR"})
+    EXPECT_EQ(usage.rfind("Usage: orvantis [OPTION]... [TITLE [SUBFOLDER]]\n", 0), 0u);
+    for (const char* word : {"--help", "--version", "--scale", "--fullscreen", "Data", "CLICKWAV.DAT",
+                             "ORVANTIS_SYSTEM_DIR", ".iso", ".cue", ".bin", ".zip", ".7z", ".tar", "SUBFOLDER"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     EXPECT_EQ(usage.back(), '\n');
     EXPECT_EQ(app::VersionText().rfind("orvantis ", 0), 0u);

@@ -79,13 +79,17 @@ TEST(PlayerCommandLine, AnswersWithoutAWindow) {
         std::string err;       // stderr, exactly
     };
     const Case cases[] = {
-        {{"--help"}, 0, "Usage: orvantis [OPTION]... [TITLE]\n", ""},
-        {{"-h"}, 0, "Usage: orvantis [OPTION]... [TITLE]\n", ""},
+        {{"--help"}, 0, "Usage: orvantis [OPTION]... [TITLE [SUBFOLDER]]\n", ""},
+        {{"-h"}, 0, "Usage: orvantis [OPTION]... [TITLE [SUBFOLDER]]\n", ""},
         {{"--version"}, 0, "orvantis 0.", ""},
         {{"--bogus"}, 2, "", "orvantis: unknown option \"--bogus\" (see orvantis --help)\n"},
         {{file}, 2, "", "orvantis: \"" + file + "\" is not a folder, disc image or archive\n"},
         {{missing}, 2, "", "orvantis: no folder \"" + missing + "\"\n"},
-        {{"/", "/"}, 2, "", "orvantis: one title folder only, but \"/\" and \"/\" given (see orvantis --help)\n"},
+        {{"/", "/", "/"},
+         2,
+         "",
+         "orvantis: one title and one sub-folder at most, but \"/\", \"/\" and \"/\" given (see orvantis --help)\n"},
+        {{dir.string(), "nothing"}, 2, "", "orvantis: no folder \"" + dir.string() + "/nothing\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
