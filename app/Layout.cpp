@@ -14,6 +14,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Picture.h"
+#include "platform/services/ErrorLine.h"
 #include "platform/services/Folders.h"
 
 namespace app {
@@ -49,10 +50,21 @@ void LoadGif(const std::string& FileName, TPicture* Picture) {
     // The component takes a name with no file behind it (a folder, a dangling link) for a missing
     // file; here that is a title file that cannot be read, and the error box names it.
     CheckPresentFileReadable(path);
-    // A missing or broken file leaves the buffer's last image (or none): no report by design.
-    buffer->LoadFromFile(path);
+    // A missing or broken file leaves the buffer's last image (or none), as it always has: no
+    // box, but a line on standard error, so a black screen can be traced to its file.
+    if (!buffer->LoadFromFile(path)) WriteErrorLine(ScreenLoadLine(path, buffer->LastError()));
     // Assigning none empties the bitmap; otherwise the target shares the still image's pixels.
     Picture->Bitmap()->Assign(buffer->GetStillBitmap());
+}
+
+std::string ScreenLoadLine(const std::string& FileName, std::uint8_t lastError, const std::string& detail) {
+    if (lastError == gif::geNone) return {};
+    const std::string file = "screen picture \"" + FileName + "\"";
+    if (lastError == gif::geFileNotFound)
+        return file + " is missing: the screen shows the picture loaded before it, if any";
+    std::string why = detail;
+    if (why.empty() && lastError == gif::geEmptyStream) why = "an empty file";
+    return file + " is not a GIF picture" + (why.empty() ? "" : " (" + why + ")") + ": the screen is left empty";
 }
 
 void LoadJpeg(const std::string& FileName, TPicture* Picture) {

@@ -10,6 +10,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streaming.h"
 #include "platform/graphics/Picture.h"
+#include "platform/services/ErrorLine.h"
 
 using namespace apptest;
 using controls::TImagePanel;
@@ -251,6 +252,36 @@ TEST_F(PlayerTest, LoadGifOfAMissingFileGivesTheBuffersLastImage) {
     app::LoadGif(Data("HSCmnt.GDT").string(), &picture);
     EXPECT_TRUE(picture.Bitmap()->Empty());
     EXPECT_EQ(picture.Width(), 0);
+}
+
+// A screen that loads nothing keeps the window as it always was, without a box, but one line on
+// standard error names the file and what the screen shows instead.
+TEST_F(PlayerTest, AScreenThatLoadsNothingSaysSoOnStandardError) {
+    Start();
+    Damage("HSCmnt.GDT");
+    std::ofstream(Data("Empty.GDT"), std::ios::binary).flush();
+    const std::string program = platform::ProgramName();
+    struct Case {
+        std::string name;
+        std::string line;  // after "<program>: screen picture "<path>" "; empty: none
+    };
+    const Case cases[] = {
+        {"Shell02.GDT", ""},
+        {"Nothing.GDT", "is missing: the screen shows the picture loaded before it, if any"},
+        {"HSCmnt.GDT", "is not a GIF picture: the screen is left empty"},
+        {"Empty.GDT", "is not a GIF picture (an empty file): the screen is left empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::TPicture picture;
+        const std::size_t boxes = Boxes();
+        testing::internal::CaptureStderr();
+        app::LoadGif(Data(c.name).string(), &picture);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Boxes(), boxes);
+        EXPECT_EQ(
+            err, c.line.empty() ? "" : program + ": screen picture \"" + Data(c.name).string() + "\" " + c.line + "\n");
+    }
 }
 
 TEST(LayoutEmbed, ToolWritesTheLayoutItsReaderReadsBack) {

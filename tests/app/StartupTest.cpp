@@ -115,8 +115,10 @@ TEST_F(StartupTest, EightBitScreenIsRefusedWithTheWarningAndEndsWithoutTheQuitBo
     EXPECT_EQ(box.buttons, BoxButtons::Ok);
     EXPECT_EQ(box.icon, BoxIcon::Warning);
     EXPECT_EQ(box.modality, BoxModality::Task);
-    // The box may not be drawable at 8 bits: the same text on stderr, as one line.
-    EXPECT_EQ(err, ProgramName() + ": このコンテンツはハイカラー 以上でお楽しみください。\n");
+    // The box may not be drawable at 8 bits: the same text on stderr, as one line, first (this
+    // fixture plays no title: the line on its missing opening picture follows).
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1),
+              ProgramName() + ": このコンテンツはハイカラー 以上でお楽しみください。\n");
     EXPECT_FALSE(quitAskedBeforeTheBox) << "the program ends after the warning is dismissed";
     EXPECT_TRUE(backend.QuitPosted());
     // The form is still set up, and the run step shows it before the loop ends at the quit.
