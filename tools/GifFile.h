@@ -14,7 +14,8 @@ namespace tools {
 struct GifFile {
     gif::GifReader reader;
     gif::DecodedImage image;
-    std::uint8_t lastError = gif::geNone;  // what the player's component would record
+    std::uint8_t lastError = gif::geNone;          // what the player's component would record
+    gif::ReadStatus status = gif::ReadStatus::Ok;  // the reader's own word for it, once read
     bool Loaded() const { return lastError == gif::geNone; }
 };
 
@@ -28,7 +29,8 @@ inline void ReadGifFile(const std::string& path, GifFile& gif) {
         return;
     }
     const std::vector<std::uint8_t> bytes = platform::ReadWholeFile(name);
-    gif.lastError = gif::LastErrorOf(gif.reader.Read(bytes, gif.image));
+    gif.status = gif.reader.Read(bytes, gif.image);
+    gif.lastError = gif::LastErrorOf(gif.status);
 }
 
 }  // namespace tools

@@ -48,8 +48,9 @@ TEST(OrvantisTool, HelpGivesEachCommandALineOnWhatItIsFor) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind("usage: orvantis-tool COMMAND [ARGS]\n", 0), 0u) << r.out;
-        for (const char* command : {"gif-info", "gif-frame", "gif-still", "gif-compose", "gif-view", "ini-read",
-                                    "image-compress", "image-decompress", "layout-dump", "layout-embed"}) {
+        for (const char* command :
+             {"gif-info", "gif-frame", "gif-still", "gif-compose", "gif-view", "ini-read", "image-compress",
+              "image-decompress", "layout-dump", "layout-embed", "title-check"}) {
             // "  <usage>\n      <what it is for>\n"
             const std::size_t at = r.out.find(std::string("\n  ") + command);
             ASSERT_NE(at, std::string::npos) << command;
