@@ -116,10 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const std::size_t padding = (data[0] | std::size_t{data[1]} << 8) % (kMaxPadding + 1);
     std::string text = Expand(data + 2, size - 2);
-    if (text.starts_with("\xFF\xFE")) {
+    const bool big = text.starts_with("\xFE\xFF");
+    if (big || text.starts_with("\xFF\xFE")) {
         // A UTF-16 file: the padding in UTF-16 too, after the mark.
         std::string wide;
-        for (char c : Padding(padding)) wide.append({c, '\0'});
+        for (char c : Padding(padding)) big ? wide.append({'\0', c}) : wide.append({c, '\0'});
         text.insert(2, wide);
     } else {
         text.insert(text.starts_with("\xEF\xBB\xBF") ? 3 : 0, Padding(padding));

@@ -169,10 +169,11 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
     }
 }
 
-// UTF-16 LE bytes to UTF-8, block by block: a byte or a high surrogate left at a block's end
-// waits for the next. An unpaired surrogate becomes U+FFFD.
-class Utf16LeDecoder {
+// UTF-16 bytes in either order to UTF-8, block by block: a byte or a high surrogate left at a
+// block's end waits for the next. An unpaired surrogate becomes U+FFFD.
+class Utf16Decoder {
 public:
+    explicit Utf16Decoder(bool bigEndian) : bigEndian_(bigEndian) {}
     const std::string& Decode(const char* bytes, std::size_t n, bool last) {
         out_.clear();
         for (std::size_t i = 0; i < n; ++i) {
@@ -182,7 +183,8 @@ public:
                 continue;
             }
             haveByte_ = false;
-            Unit(static_cast<std::uint32_t>(byte_ | static_cast<std::uint8_t>(bytes[i]) << 8));
+            const std::uint32_t second = static_cast<std::uint8_t>(bytes[i]);
+            Unit(bigEndian_ ? byte_ << 8 | second : second << 8 | byte_);
         }
         if (last) {
             if (high_) AppendUtf8(out_, kReplacement);
@@ -211,8 +213,9 @@ private:
             AppendUtf8(out_, u >= 0xDC00 && u <= 0xDFFF ? kReplacement : u);
     }
     std::string out_;
+    bool bigEndian_;
     std::uint32_t high_ = 0;
-    std::uint8_t byte_ = 0;
+    std::uint32_t byte_ = 0;
     bool haveByte_ = false;
 };
 
@@ -220,9 +223,9 @@ template <class File>
 std::string Scan(File& file, std::string_view section, std::string_view key, std::string_view def) {
     Lookup lookup(section, key);
     Lines lines(lookup);
-    // A file that begins with the UTF-16 LE byte order mark is text in UTF-16 (what the system
-    // editor saves as "Unicode"); it is read as the same text in UTF-8.
-    std::optional<Utf16LeDecoder> utf16;
+    // A file that begins with a UTF-16 byte order mark is text in UTF-16 (what the system editor
+    // saves as "Unicode", or "Unicode big endian"); it is read as the same text in UTF-8.
+    std::optional<Utf16Decoder> utf16;
     char buf[TIniFile::kReadBlockBytes];
     bool first = true;
     bool eof = false;
@@ -232,8 +235,10 @@ std::string Scan(File& file, std::string_view section, std::string_view key, std
         if (n == kReadFailed) return std::string(def);  // an I/O error: no file to speak of
         std::size_t start = 0;
         if (first && n >= 3 && std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0) start = 3;
-        if (first && n >= 2 && std::memcmp(buf, "\xFF\xFE", 2) == 0) {
-            utf16.emplace();
+        const bool little = first && n >= 2 && std::memcmp(buf, "\xFF\xFE", 2) == 0;
+        const bool big = first && n >= 2 && std::memcmp(buf, "\xFE\xFF", 2) == 0;
+        if (little || big) {
+            utf16.emplace(big);
             start = 2;
         }
         first = false;

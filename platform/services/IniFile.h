@@ -7,8 +7,8 @@ namespace platform {
 // Reads keys from one INI file by the private-profile rules:
 // - the file is split into lines at LF; a CR before the LF is a blank like any other, and a
 //   UTF-8 byte order mark at the start of the file is skipped;
-// - a file that begins with the UTF-16 LE byte order mark is UTF-16 text: it is read as the
-//   same text in UTF-8 (so names and values are UTF-8, and lengths count UTF-8 bytes); an
+// - a file that begins with a UTF-16 byte order mark (little- or big-endian) is UTF-16 text: it
+//   is read as the same text in UTF-8 (so names and values are UTF-8, and lengths count UTF-8 bytes); an
 //   unpaired surrogate or a lone last byte reads as U+FFFD. Any other file is read as bytes;
 // - a line longer than kMaxLineBytes bytes (its LF not counted) is read as its first
 //   kMaxLineBytes bytes and the rest of it is dropped, wherever it lies in the file;

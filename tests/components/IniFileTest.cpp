@@ -235,13 +235,17 @@ TEST_F(IniDir, AReadingMatchesTheWholeFileReadingWhereverLinesCrossABlock) {
 
 namespace {
 
-// UTF-8 text as UTF-16 LE code units (the test's own encoder), with the byte order mark.
-std::string Utf16Le(std::string_view utf8, bool bom = true) {
-    std::string out = bom ? "\xFF\xFE" : "";
-    const auto unit = [&out](std::uint32_t u) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
+enum class Order { Little, Big };
+
+// UTF-8 text as UTF-16 code units in byte order (the test's own encoder), with the byte order mark.
+std::string Utf16(std::string_view utf8, Order order, bool bom = true) {
+    std::string out;
+    const auto unit = [&out, order](std::uint32_t u) {
+        const char low = static_cast<char>(u & 0xFF), high = static_cast<char>(u >> 8);
+        out += order == Order::Little ? low : high;
+        out += order == Order::Little ? high : low;
     };
+    if (bom) unit(0xFEFF);
     for (std::size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<std::uint8_t>(utf8[i]);
         const int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
@@ -260,6 +264,8 @@ std::string Utf16Le(std::string_view utf8, bool bom = true) {
 
 }  // namespace
 
+// Either mark: little-endian as the system editor saves "Unicode", big-endian as "Unicode big
+// endian"; the same text must read the same.
 TEST_F(IniDir, AUtf16FileWithItsByteOrderMarkReadsAsItsText) {
     struct Case {
         const char* what;
@@ -269,25 +275,31 @@ TEST_F(IniDir, AUtf16FileWithItsByteOrderMarkReadsAsItsText) {
         std::string want;
     };
     using namespace std::string_literals;
-    const std::string lone = "\xFF\xFE[\0S\0]\0\n\0K\0=\0a\0\x00\xD8\n\0"s;  // K=a, then half a pair
-    const Case cases[] = {
-        {"the page count", Utf16Le("[VimoShow]\r\nMaxPage=12\r\n"), "VimoShow", "MaxPage", "12"},
-        {"names match ignoring case", Utf16Le("[vimoshow]\r\n  MAXPAGE = 0x1F \r\n"), "VimoShow", "MaxPage", "0x1F"},
-        {"Japanese names and value", Utf16Le("[表示]\r\nタイトル=ページ\r\n"), "表示", "タイトル", "ページ"},
-        {"beyond the basic plane", Utf16Le("[S]\r\nK=\"😀\"\r\n"), "S", "K", "😀"},
-        {"an unfinished last line", Utf16Le("[S]\r\nK=7"), "S", "K", "7"},
-        {"an unpaired surrogate", lone, "S", "K", "a\xEF\xBF\xBD"},
-        {"an odd last byte", Utf16Le("[S]\nK=7") + "x", "S", "K", "7\xEF\xBF\xBD"},
-        {"a value cut at the cap in UTF-8 bytes", Utf16Le("[S]\nK=" + std::string(2000, 'v') + "\n"), "S", "K",
-         std::string(TIniFile::kMaxValueBytes, 'v')},
-        // Without its mark the file is bytes as ever: the NULs keep every name from matching.
-        {"no byte order mark", Utf16Le("[S]\nK=7\n", false), "S", "K", "d"},
-    };
-    const std::string path = (dir_ / "u.ini").string();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Write("u.ini", c.file);
-        EXPECT_EQ(TIniFile(path).ReadString(c.section, c.key, "d"), c.want);
+    for (const Order order : {Order::Little, Order::Big}) {
+        SCOPED_TRACE(order == Order::Little ? "little-endian" : "big-endian");
+        const auto u16 = [order](std::string_view utf8) { return Utf16(utf8, order); };
+        // K=a, then half a surrogate pair.
+        const std::string lone = order == Order::Little ? "\xFF\xFE[\0S\0]\0\n\0K\0=\0a\0\x00\xD8\n\0"s
+                                                        : "\xFE\xFF\0[\0S\0]\0\n\0K\0=\0a\xD8\x00\0\n"s;
+        const Case cases[] = {
+            {"the page count", u16("[VimoShow]\r\nMaxPage=12\r\n"), "VimoShow", "MaxPage", "12"},
+            {"names match ignoring case", u16("[vimoshow]\r\n  MAXPAGE = 0x1F \r\n"), "VimoShow", "MaxPage", "0x1F"},
+            {"Japanese names and value", u16("[表示]\r\nタイトル=ページ\r\n"), "表示", "タイトル", "ページ"},
+            {"beyond the basic plane", u16("[S]\r\nK=\"😀\"\r\n"), "S", "K", "😀"},
+            {"an unfinished last line", u16("[S]\r\nK=7"), "S", "K", "7"},
+            {"an unpaired surrogate", lone, "S", "K", "a\xEF\xBF\xBD"},
+            {"an odd last byte", u16("[S]\nK=7") + "x", "S", "K", "7\xEF\xBF\xBD"},
+            {"a value cut at the cap in UTF-8 bytes", u16("[S]\nK=" + std::string(2000, 'v') + "\n"), "S", "K",
+             std::string(TIniFile::kMaxValueBytes, 'v')},
+            // Without its mark the file is bytes as ever: the NULs keep every name from matching.
+            {"no byte order mark", Utf16("[S]\nK=7\n", order, false), "S", "K", "d"},
+        };
+        const std::string path = (dir_ / "u.ini").string();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Write("u.ini", c.file);
+            EXPECT_EQ(TIniFile(path).ReadString(c.section, c.key, "d"), c.want);
+        }
     }
 }
 
@@ -297,18 +309,20 @@ TEST_F(IniDir, AUtf16FileReadsAlikeWhereverItsBlocksEnd) {
     int files = 0;
     // The first block ends around the surrogate pair (inside it too), the second around the
     // long line's cap.
-    for (std::size_t shift = 0; shift < 24; ++shift)
-        for (std::size_t unitsBefore : {kBlock / 2 - 12, kBlock - kCap - 24}) {
-            SCOPED_TRACE(std::to_string(unitsBefore) + " + " + std::to_string(shift));
-            // One comment line of ASCII: one UTF-16 unit per byte, the mark taking the first unit.
-            const std::size_t units = unitsBefore + shift - 1;
-            std::string utf8(units, 'c');
-            utf8.front() = ';';
-            utf8.back() = '\n';
-            utf8 += tail;
-            const TIniFile ini(Write(std::to_string(files++) + ".ini", Utf16Le(utf8)));
-            EXPECT_EQ(ini.ReadString("S", "K", "d"), "😀x");
-            EXPECT_EQ(ini.ReadString("S", "L", "d"), std::string(TIniFile::kMaxValueBytes, 'y'));
-            EXPECT_EQ(ini.ReadString("S", "M", "d"), "after");
-        }
+    for (const Order order : {Order::Little, Order::Big})
+        for (std::size_t shift = 0; shift < 24; ++shift)
+            for (std::size_t unitsBefore : {kBlock / 2 - 12, kBlock - kCap - 24}) {
+                SCOPED_TRACE(std::to_string(unitsBefore) + " + " + std::to_string(shift) +
+                             (order == Order::Little ? " little-endian" : " big-endian"));
+                // One comment line of ASCII: one UTF-16 unit per byte, the mark taking the first unit.
+                const std::size_t units = unitsBefore + shift - 1;
+                std::string utf8(units, 'c');
+                utf8.front() = ';';
+                utf8.back() = '\n';
+                utf8 += tail;
+                const TIniFile ini(Write(std::to_string(files++) + ".ini", Utf16(utf8, order)));
+                EXPECT_EQ(ini.ReadString("S", "K", "d"), "😀x");
+                EXPECT_EQ(ini.ReadString("S", "L", "d"), std::string(TIniFile::kMaxValueBytes, 'y'));
+                EXPECT_EQ(ini.ReadString("S", "M", "d"), "after");
+            }
 }

@@ -42,17 +42,19 @@ inline void PutUtf8(std::string& out, std::uint32_t c) {
     }
 }
 
-// The file's text as the rules read it: after a UTF-16 LE byte order mark the code units as
-// UTF-8 (an unpaired surrogate, or a lone last byte, as U+FFFD); after a UTF-8 mark the bytes
-// that follow it; otherwise the bytes.
+// The file's text as the rules read it: after a UTF-16 byte order mark (either order) the code
+// units as UTF-8 (an unpaired surrogate, or a lone last byte, as U+FFFD); after a UTF-8 mark the
+// bytes that follow it; otherwise the bytes.
 inline std::string AsText(std::string_view file) {
     if (file.starts_with("\xEF\xBB\xBF")) return std::string(file.substr(3));
-    if (!file.starts_with("\xFF\xFE")) return std::string(file);
+    const bool big = file.starts_with("\xFE\xFF");
+    if (!big && !file.starts_with("\xFF\xFE")) return std::string(file);
     std::string out;
     const std::size_t units = (file.size() - 2) / 2;
     const auto unit = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[2 + 2 * i]) |
-                                          static_cast<std::uint8_t>(file[3 + 2 * i]) << 8);
+        const std::uint32_t first = static_cast<std::uint8_t>(file[2 + 2 * i]);
+        const std::uint32_t second = static_cast<std::uint8_t>(file[3 + 2 * i]);
+        return big ? first << 8 | second : second << 8 | first;
     };
     for (std::size_t i = 0; i < units; ++i) {
         const std::uint32_t u = unit(i);
