@@ -1,6 +1,13 @@
 // libFuzzer target: a page's way through TJPEGImage on arbitrary bytes: load, draw whole into a
 // 32-bit surface (decoded straight into it), draw scaled and clipped, copy into a picture and a
 // bitmap, save. The pixels decoded straight into a surface must equal the kept decoded copy.
+//
+// Every picture the load accepts is decoded, however large: the toolkit's bounds (memory, scans)
+// are what keeps one page from costing too much, and an input slower than the run's per-input
+// time budget (fuzz/run.sh passes libFuzzer's -timeout) is a finding. Pictures of more than 2^18
+// pixels, a little over a 600 x 420 page, are decoded once, as a page is drawn; the smaller ones
+// also go through the copies and the second decoding, which would only slow the search down on
+// large ones.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,11 +22,7 @@ using namespace platform;
 
 namespace {
 
-// Pictures of millions of pixels are valid and only slow the search down (the size caps have
-// their own unit tests; one of 4 million pixels takes seconds here, decoded four times with
-// every comparison traced): a header declaring more than 2^18 pixels, a little over a
-// 600 x 420 page, is not drawn.
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 18;
+constexpr std::int64_t kMaxCheckedPixels = std::int64_t{1} << 18;
 
 void MakeSurface(TBitmap& b, int width, int height, TPixelFormat format) {
     b.SetPixelFormat(format);
@@ -37,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const int w = jpeg.Width(), h = jpeg.Height();
-    if (w <= 0 || h <= 0 || std::int64_t{w} * h > kMaxPixels) return 0;
+    if (w <= 0 || h <= 0) return 0;
 
     // Saving gives back the bytes loaded.
     TMemoryStream saved;
@@ -55,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dc->HasClip = true;
         dc->Clip = Rect(1, 1, w + 1, h + 1);
         page.Canvas()->Draw(0, 1, jpeg);
+        if (std::int64_t{w} * h > kMaxCheckedPixels) return 0;
         // The decoded copy (a second decode) holds the same pixels.
         const TBitmap& decoded = jpeg.Bitmap();
         if (decoded.Width() != w || decoded.Height() != h || decoded.BitsPerPixel() != 32) __builtin_trap();

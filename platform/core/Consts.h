@@ -17,6 +17,10 @@ inline constexpr const char* SFCreateErrorEx = "Cannot create file \"%s\". %s";
 inline constexpr const char* SAssignError = "Cannot assign a %s to a %s";
 inline constexpr const char* SInvalidBitmap = "Bitmap image is not valid";
 inline constexpr const char* SOutOfResources = "Out of system resources";
+// A picture whose decoding the toolkit refuses for what it would cost (memory, or time: %d is
+// the most scans a JPEG picture may have).
+inline constexpr const char* SImageTooLarge = "Image too large to decode";
+inline constexpr const char* SJpegTooManyScans = "Image has more than %d scans";
 inline constexpr const char* SNoTimers = "No More Timers Available";
 inline constexpr const char* SClassNotFound = "Class %s not found";
 inline constexpr const char* SUnknownProperty = "Property %s does not exist";

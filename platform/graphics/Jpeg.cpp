@@ -47,6 +47,16 @@ void InitErrors(jpeg_decompress_struct& cinfo, ErrorManager& err) {
     err.message[0] = '\0';
 }
 
+// Called all through the decoding (at least once per scan while the scans are read): a scan past
+// kMaxJpegScans ends it as an error does.
+void OnProgress(j_common_ptr cinfo) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number <= kMaxJpegScans) return;
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, consts::SJpegTooManyScans, kMaxJpegScans);
+    std::longjmp(err->jump, 1);
+}
+
 std::uint64_t RoundUp(std::uint64_t n, std::uint64_t to) { return (n + to - 1) / to * to; }
 
 // What decoding the picture takes, from its header: the pixels at 4 bytes each, and libjpeg's
@@ -98,6 +108,9 @@ bool DecodePixels(const std::uint8_t* data, std::size_t size, std::uint8_t* cons
     jpeg_create_decompress(&cinfo);
     // libjpeg's own bound: whole-image buffers past it fail ("Backing store not supported").
     cinfo.mem->max_memory_to_use = workBytes;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = OnProgress;
+    cinfo.progress = &progress;
     if (setjmp(err.jump)) {
         std::memcpy(message, err.message, JMSG_LENGTH_MAX);
         jpeg_destroy_decompress(&cinfo);
@@ -165,7 +178,7 @@ bool TJPEGImage::Empty() const { return !data_ || data_->bytes.empty(); }
 
 void TJPEGImage::LoadFromStream(TStream& stream) {
     const std::int64_t left = stream.Size() - stream.Position();
-    if (left < 0 || static_cast<std::uint64_t>(left) > kMaxBitmapBytes) throw EOutOfResources(consts::SOutOfResources);
+    if (left < 0 || static_cast<std::uint64_t>(left) > kMaxBitmapBytes) throw EOutOfResources(consts::SFileTooLarge);
     auto data = std::make_shared<Data>();
     data->bytes.resize(static_cast<std::size_t>(left));
     stream.ReadBuffer(data->bytes.data(), data->bytes.size());
@@ -173,7 +186,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
     std::uint64_t decodeBytes = 0;
     if (!ReadHeader(data->bytes.data(), data->bytes.size(), &data->width, &data->height, &decodeBytes, message))
         throw EJPEG(message);
-    if (decodeBytes > kMaxJpegDecodeBytes) throw EOutOfResources(consts::SOutOfResources);
+    if (decodeBytes > kMaxJpegDecodeBytes) throw EOutOfResources(consts::SImageTooLarge);
     data_ = std::move(data);
     decoded_.reset();
     Changed();

@@ -10,15 +10,22 @@ namespace platform {
 // Most memory decoding one JPEG picture may take: its pixels at 4 bytes each plus libjpeg's
 // working memory (for a progressive or multi-scan file every coefficient of the picture). A
 // 600 x 420 title's pages take about 1 MB; a header that implies more than this raises
-// EOutOfResources at load, before anything is decoded, and libjpeg's own memory manager is held
-// to what the pixels leave.
+// EOutOfResources ("Image too large to decode") at load, before anything is decoded, and
+// libjpeg's own memory manager is held to what the pixels leave.
 inline constexpr std::uint64_t kMaxJpegDecodeBytes = std::uint64_t{256} << 20;
+// Most scans a picture may have. Each scan of a progressive file passes over every coefficient
+// of its components, so a small file that repeats one scan thousands of times would keep the
+// decoder (and the window) busy for many seconds; a real page has about ten. Decoding a picture
+// with more raises EJPEG when the scan after the last allowed one starts, as libjpeg-turbo's own
+// tools refuse such files.
+inline constexpr int kMaxJpegScans = 1000;
 
 // A JPEG picture decoded by libjpeg-turbo. Loading reads the whole stream and the header
 // (Width and Height known, the decoding's memory checked against kMaxJpegDecodeBytes); the
 // pixels are decoded when drawn (or on the first Bitmap() call, which keeps them) as 24-bit
 // colour held 32 bits per pixel (blue, green, red, pad: the surface layout). Copies share the
-// loaded bytes and the pixels decoded so far. libjpeg errors raise EJPEG with libjpeg's text.
+// loaded bytes and the pixels decoded so far. libjpeg errors raise EJPEG with libjpeg's text, and
+// so does a picture with more than kMaxJpegScans scans.
 class TJPEGImage : public TGraphic {
 public:
     TJPEGImage();

@@ -60,6 +60,37 @@ void Load(TJPEGImage& j, const std::vector<std::uint8_t>& bytes) {
     j.LoadFromStream(s);
 }
 
+// An 8 x 8 picture of one CMYK colour, written as given; adobe: with the Adobe marker, which
+// libjpeg writes for CMYK and which says the values are stored inverted (255 is no ink).
+std::vector<std::uint8_t> EncodeCmyk(const std::uint8_t (&cmyk)[4], bool adobe) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = 8;
+    cinfo.image_height = 8;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    cinfo.write_Adobe_marker = adobe ? TRUE : FALSE;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < 8; ++x) row.insert(row.end(), cmyk, cmyk + 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return bytes;
+}
+
 }  // namespace
 
 TEST(TJPEGImage, DecodesCloseToTheSource) {
@@ -239,7 +270,12 @@ TEST(TJPEGImage, AHeaderImplyingMoreMemoryThanTheBoundIsRefusedBeforeDecoding) {
             Load(j, c.bytes);
             EXPECT_GT(j.Width(), 4000);
         } else {
-            EXPECT_THROW(Load(j, c.bytes), EOutOfResources);
+            try {
+                Load(j, c.bytes);
+                ADD_FAILURE() << "loaded";
+            } catch (const EOutOfResources& e) {
+                EXPECT_EQ(e.Message(), "Image too large to decode");
+            }
             EXPECT_EQ(j.Width(), 8) << "the loaded image stays";
         }
     }
@@ -255,5 +291,59 @@ TEST(TJPEGImage, ADecodingThatFailsLateRaisesEJPEG) {
         FAIL() << "decoded";
     } catch (const EJPEG& e) {
         EXPECT_NE(e.Message().find("Quantization table 0x00 was not defined"), std::string::npos) << e.Message();
+    }
+}
+
+TEST(TJPEGImage, APictureWithMoreScansThanTheLimitFailsToDecode) {
+    using namespace jpegfixtures;
+    // The first AC scan repeated: each repeat is a pass over every coefficient of the picture.
+    for (const Colour colour : {Colour::Grey, Colour::Rgb}) {
+        for (const int scans : {kMaxJpegScans, kMaxJpegScans + 1}) {
+            SCOPED_TRACE(std::to_string(scans) + (colour == Colour::Grey ? " scans, grey" : " scans, colour"));
+            const Bytes bytes = WithScans(Flat(16, 16, colour, true), scans);
+            ASSERT_EQ(ScanCount(bytes), scans);
+            TJPEGImage j;
+            Load(j, bytes);  // the header alone does not count them
+            TBitmap target;
+            target.SetPixelFormat(pf32bit);
+            target.SetSize(16, 16);
+            if (scans <= kMaxJpegScans) {
+                EXPECT_EQ(j.Bitmap().ScanLine(5)[2], 90);
+                target.Canvas()->Draw(0, 0, j);
+                EXPECT_EQ(target.ScanLine(5)[2], 90);
+                continue;
+            }
+            // Decoded into a bitmap, or straight into a target when drawn.
+            for (const bool drawn : {false, true}) {
+                try {
+                    drawn ? target.Canvas()->Draw(0, 0, j) : void(j.Bitmap());
+                    ADD_FAILURE() << "decoded";
+                } catch (const EJPEG& e) {
+                    EXPECT_EQ(e.Message(), "Image has more than 1000 scans");
+                }
+            }
+        }
+    }
+}
+
+TEST(TJPEGImage, CmykIsReadInvertedOnlyWithTheAdobeMarker) {
+    // Red = (255 - C) * (255 - K) / 255 in true ink values; the Adobe marker stores 255 - ink.
+    const std::uint8_t stored[4] = {200, 100, 50, 230};
+    struct Case {
+        bool adobe;
+        int red, green, blue;
+    };
+    const Case cases[] = {
+        {true, 200 * 230 / 255, 100 * 230 / 255, 50 * 230 / 255},
+        {false, 55 * 25 / 255, 155 * 25 / 255, 205 * 25 / 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.adobe ? "Adobe marker" : "no Adobe marker");
+        TJPEGImage j;
+        Load(j, EncodeCmyk(stored, c.adobe));
+        const std::uint8_t* p = j.Bitmap().ScanLine(4) + 4 * 4;  // blue, green, red, pad
+        EXPECT_NEAR(p[2], c.red, 2);
+        EXPECT_NEAR(p[1], c.green, 2);
+        EXPECT_NEAR(p[0], c.blue, 2);
     }
 }

@@ -22,6 +22,23 @@ void EachHeaderSegment(const Bytes& b, F f) {
     }
 }
 
+// Start and end (the next marker) of each scan: its SOS segment and the entropy-coded data after
+// it, where 0xFF is followed by a stuffed 0 or a restart marker.
+std::vector<std::pair<std::size_t, std::size_t>> Scans(const Bytes& b) {
+    std::vector<std::pair<std::size_t, std::size_t>> scans;
+    std::size_t i = 2;
+    while (i + 4 <= b.size() && b[i] == 0xFF && b[i + 1] != 0xD9) {
+        const std::size_t length = std::size_t{b[i + 2]} << 8 | b[i + 3];
+        std::size_t end = i + 2 + length;
+        if (b[i + 1] == 0xDA) {
+            while (end + 1 < b.size() && !(b[end] == 0xFF && b[end + 1] != 0 && (b[end + 1] & 0xF8) != 0xD0)) ++end;
+            scans.emplace_back(i, end);
+        }
+        i = end;
+    }
+    return scans;
+}
+
 }  // namespace
 
 Bytes Flat(int w, int h, Colour colour, bool progressive) {
@@ -78,5 +95,18 @@ Bytes WithoutQuantTables(Bytes jpeg) {
         jpeg.erase(jpeg.begin() + std::ptrdiff_t(it->first), jpeg.begin() + std::ptrdiff_t(it->first + it->second));
     return jpeg;
 }
+
+Bytes WithScans(Bytes progressive, int scans) {
+    const auto found = Scans(progressive);
+    if (found.size() < 2 || scans < int(found.size())) throw std::runtime_error("no room for the scans asked for");
+    const Bytes repeat(progressive.begin() + std::ptrdiff_t(found[1].first),
+                       progressive.begin() + std::ptrdiff_t(found[1].second));
+    Bytes out(progressive.begin(), progressive.begin() + std::ptrdiff_t(found[1].second));
+    for (int i = int(found.size()); i < scans; ++i) out.insert(out.end(), repeat.begin(), repeat.end());
+    out.insert(out.end(), progressive.begin() + std::ptrdiff_t(found[1].second), progressive.end());
+    return out;
+}
+
+int ScanCount(const Bytes& jpeg) { return int(Scans(jpeg).size()); }
 
 }  // namespace jpegfixtures

@@ -21,4 +21,12 @@ Bytes DeclaringSize(Bytes jpeg, int w, int h);
 // Every quantisation table (DQT) removed: the header reads, the decoding fails.
 Bytes WithoutQuantTables(Bytes jpeg);
 
+// A progressive file's second scan (its first AC scan) repeated until the file has `scans` scans
+// in all: libjpeg warns of the bogus progression and decodes each repeat over the whole picture,
+// so a small file can keep the decoder busy for a long time.
+Bytes WithScans(Bytes progressive, int scans);
+
+// The number of scans (SOS markers) in a file.
+int ScanCount(const Bytes& jpeg);
+
 }  // namespace jpegfixtures
