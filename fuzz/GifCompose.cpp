@@ -72,7 +72,7 @@ struct Stage {
         image->SetParent(form);
         backend.ProcessMessages();
         shallow.SetSize(kFormWidth, kFormHeight);
-        screen.SetLimits({std::size_t{1} << 18, std::size_t{1} << 20, std::size_t{1} << 16});
+        screen.SetLimits({std::size_t{1} << 18, std::size_t{1} << 20, std::size_t{1} << 16, std::size_t{1} << 22});
     }
 };
 

@@ -13,7 +13,17 @@
 //                         would exhaust memory one by one.
 //   kMaxScreenPixels,     a larger logical screen, or one wider or taller than a bitmap can be,
 //   kMaxScreenSide        fails the load: the composer allocates it at 32 bits per pixel.
-//   The pixel caps are settable per reader (GifReader::SetLimits), lower for the fuzz target.
+//   kMaxImageBytes        the whole cost of one GIF once read and shown, counted in bitmap bytes
+//                         (rows padded to 4 bytes): every frame's 8-bit bitmap and 1-bit mask, the
+//                         32-bit save bitmap and 1-bit save mask of every frame of disposal
+//                         method 3, the 32-bit screen and its 1-bit mask. A file past it fails
+//                         the load (over the limits) before the frame that passes it allocates
+//                         anything: a 200 KB file of four 8192 x 8192 frames would hold 1.6 GB.
+//                         A screen is 600 x 420 (under 2 MB shown); pages are held to the same
+//                         256 MiB. The save bitmaps are counted though they are made only when
+//                         their frame is first drawn (gif/GifComposer.cpp), so a still picture
+//                         never has those of its later frames.
+//   The caps are settable per reader (GifReader::SetLimits), lower for the fuzz target.
 //   kMaxKeptScratchBytes  buffers kept between loads for speed (the decoder's scratch, a spare
 //                         pixel block) are given back after a load that needed a larger one: one
 //                         large picture does not keep its memory for the rest of the session.
@@ -67,6 +77,7 @@ inline constexpr std::size_t kMaxFramePixels = std::size_t{1} << 26;       // e.
 inline constexpr std::size_t kMaxTotalFramePixels = std::size_t{1} << 28;  // all frames of a file
 inline constexpr std::size_t kMaxScreenPixels = std::size_t{1} << 26;      // the 32-bit screen bitmap
 inline constexpr int kMaxScreenSide = 65535;                               // a bitmap's largest side
+inline constexpr std::size_t kMaxImageBytes = std::size_t{256} << 20;      // all of one GIF's bitmaps
 inline constexpr std::size_t kMaxKeptScratchBytes = std::size_t{1} << 20;  // each kept buffer
 
 }  // namespace gif

@@ -82,15 +82,12 @@ void GifComposer::Start(DecodedImage& image) {
         s.mask->SetSize(w, h);
         if (w > 0 && h > 0) Fill(*s.mask, 0xFF);
     }
-    // What a frame of disposal method 3 covers is saved when it is drawn, in bitmaps made once.
+    // What a frame of disposal method 3 covers is saved when it is drawn, in bitmaps made when it
+    // is first drawn: a picture shown still never makes those of its later frames.
     for (int i = 1; i <= image.frameCount; ++i) {
         TGIFFrame& f = *image.Frame(i);
-        if (f.Disposal != 3) continue;
-        f.SaveBitmap = std::make_unique<TBitmap>();
-        f.SaveBitmap->SetSize(f.Width, f.Height);
-        f.SaveMask = std::make_unique<TBitmap>();
-        f.SaveMask->SetPixelFormat(platform::pf1bit);
-        f.SaveMask->SetSize(f.Width, f.Height);
+        f.SaveBitmap.reset();
+        f.SaveMask.reset();
     }
 }
 
@@ -169,8 +166,15 @@ bool GifComposer::DrawFrame(int index) {
         return true;
     }
     s.Complete();
-    if (f.Disposal == 3 && f.SaveBitmap && f.SaveMask) {
+    if (f.Disposal == 3) {
         // What the frame covers comes back when it is disposed.
+        if (!f.SaveBitmap || !f.SaveMask) {
+            f.SaveBitmap = std::make_unique<TBitmap>();
+            f.SaveBitmap->SetSize(f.Width, f.Height);
+            f.SaveMask = std::make_unique<TBitmap>();
+            f.SaveMask->SetPixelFormat(platform::pf1bit);
+            f.SaveMask->SetSize(f.Width, f.Height);
+        }
         if (s.mask)
             platform::BitBlt(DcOf(*f.SaveMask), 0, 0, f.Width, f.Height, DcOf(*s.mask), r.Left, r.Top,
                              platform::SRCCOPY);
@@ -196,7 +200,12 @@ bool GifComposer::DisposeFrame(int index) {
             platform::PatBlt(DcOf(*s.buffer), r.Left, r.Top, r.Width(), r.Height(), platform::BLACKNESS);
             break;
         case 3:
-            if (!f.SaveBitmap || !f.SaveMask) break;
+            if (!f.SaveBitmap || !f.SaveMask) {
+                // Never drawn: what new save bitmaps hold, black in both.
+                if (s.mask) platform::PatBlt(DcOf(*s.mask), r.Left, r.Top, r.Width(), r.Height(), platform::BLACKNESS);
+                platform::PatBlt(DcOf(*s.buffer), r.Left, r.Top, r.Width(), r.Height(), platform::BLACKNESS);
+                break;
+            }
             if (s.mask) StretchDrawBitmap(*f.SaveMask, DcOf(*s.mask), r, platform::SRCCOPY);
             StretchDrawBitmap(*f.SaveBitmap, DcOf(*s.buffer), r, platform::SRCCOPY);
             break;

@@ -25,9 +25,11 @@ public:
     GifComposer& operator=(const GifComposer&) = delete;
 
     // Starts on image, which must outlive the composer's use of it (until Release or the next
-    // Start): a black screen of its size, white in the mask, and a save bitmap and mask for
-    // every frame of disposal method 3. A screen bitmap of the same size is reused. Raises the
-    // toolkit's EOutOfResources or std::bad_alloc when the screen cannot be had.
+    // Start): a black screen of its size, white in the mask. A frame of disposal method 3 gets
+    // its save bitmap and mask when it is first drawn (a frame disposed before that restores
+    // black, as new save bitmaps would); Start drops those of an earlier start. A screen bitmap
+    // of the same size is reused. Raises the toolkit's EOutOfResources or std::bad_alloc when
+    // the screen cannot be had.
     void Start(DecodedImage& image);
     // Frees the screen bitmaps; nothing is composed until the next Start.
     void Release();

@@ -148,6 +148,33 @@ DecodedImage::~DecodedImage() {
     while (!frames.empty()) frames.pop_back();
 }
 
+namespace {
+
+std::size_t Stride(int width, int bitsPerPixel) {
+    return (static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPerPixel) + 31) / 32 * 4;
+}
+
+}  // namespace
+
+std::size_t FrameBytes(int width, int height, bool transparent, int disposal) {
+    const std::size_t row = Stride(width, 8) + (transparent ? Stride(width, 1) : 0) +
+                            (disposal == 3 ? Stride(width, 32) + Stride(width, 1) : 0);
+    return row * static_cast<std::size_t>(height);
+}
+
+std::size_t ScreenBytes(int width, int height, bool anyTransparent) {
+    return (Stride(width, 32) + (anyTransparent ? Stride(width, 1) : 0)) * static_cast<std::size_t>(height);
+}
+
+std::size_t ShownBytes(const DecodedImage& image) {
+    std::size_t bytes = ScreenBytes(image.screenWidth, image.screenHeight, image.anyTransparent);
+    for (int i = 1; i <= image.frameCount; ++i) {
+        const TGIFFrame& f = *image.Frame(i);
+        bytes += FrameBytes(f.Width, f.Height, f.Transparent, f.Disposal);
+    }
+    return bytes;
+}
+
 TGIFFrame* DecodedImage::Frame(int index) const {
     if (index < 1 || static_cast<std::size_t>(index) > frames.size()) return nullptr;
     return frames[static_cast<std::size_t>(index - 1)].get();
@@ -161,6 +188,9 @@ struct GifReader::State {
     ReadLimits limits;
     LzwDecoder decoder;
     std::size_t totalFramePixels = 0;
+    // What the frames read so far cost (FrameBytes), and the logical screen covering them.
+    std::size_t frameBytes = 0;
+    int screenWidth = 0, screenHeight = 0;
     // Empty bitmaps of the frame formats, shared into new frame bitmaps (see BuildFrameBitmap).
     TBitmap localPrototype;  // for frames with a table of their own (see BuildFrameBitmap)
     // The last global prototype's build this read found its global table in (0: none yet).
@@ -248,6 +278,7 @@ ReadStatus GifReader::Read(std::span<const std::uint8_t> bytes, DecodedImage& im
 
 ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const ReadOptions& options) {
     totalFramePixels = 0;
+    frameBytes = 0;
     globalTableChecked = 0;
     if (in.Size() == 0) return ReadStatus::EmptyInput;
     ReadObserver* const observer = options.observer;
@@ -261,6 +292,8 @@ ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const Read
 
     const std::uint8_t* const lsd = in.Take(7);
     if (!lsd) return ReadStatus::Truncated;
+    screenWidth = Le16(lsd);
+    screenHeight = Le16(lsd + 2);
     if (lsd[4] & 0x80) {
         image.colorBits = (lsd[4] & 7) + 1;
         const std::size_t bytes = std::size_t{3} << image.colorBits;
@@ -353,6 +386,8 @@ ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const Read
         return ReadStatus::OverLimits;
     image.screenWidth = static_cast<int>(sw);
     image.screenHeight = static_cast<int>(sh);
+    // Each frame was held to the budget as it came; a file without frames has only its screen.
+    if (ShownBytes(image) > limits.bytes) return ReadStatus::OverLimits;
     return ReadStatus::Ok;
 }
 
@@ -413,7 +448,20 @@ ReadStatus GifReader::State::ReadImageBlock(TGIFFrame& frame, Cursor& in, Decode
     const std::size_t pixels = static_cast<std::size_t>(frame.Width) * static_cast<std::size_t>(frame.Height);
     if (pixels > limits.framePixels || totalFramePixels + pixels > limits.totalFramePixels)
         return ReadStatus::OverLimits;
+    // The whole image as it stands with this frame, its screen grown to cover it, within the
+    // budget before anything of the frame is allocated.
+    const int disposal = (control[1] >> 2) & 7;
+    // A GIF87a file never has a transparent frame.
+    const bool transparent = (control[1] & 1) != 0 && image.version == gvGIF89a;
+    const std::size_t cost = FrameBytes(frame.Width, frame.Height, transparent, disposal > 3 ? 2 : disposal);
+    const int sw = std::max(screenWidth, frame.Left + frame.Width),
+              sh = std::max(screenHeight, frame.Top + frame.Height);
+    if (frameBytes + cost + ScreenBytes(sw, sh, image.anyTransparent || transparent) > limits.bytes)
+        return ReadStatus::OverLimits;
     totalFramePixels += pixels;
+    frameBytes += cost;
+    screenWidth = sw;
+    screenHeight = sh;
 
     const std::uint8_t packed = d[9];
     if (packed & 0x80) {
@@ -431,11 +479,9 @@ ReadStatus GifReader::State::ReadImageBlock(TGIFFrame& frame, Cursor& in, Decode
     }
     frame.Interlaced = (packed & 0x40) != 0;
 
-    const int disposal = (control[1] >> 2) & 7;
     frame.Disposal = static_cast<std::uint8_t>(disposal > 3 ? 2 : disposal);
     frame.Delay = Le16(control + 2) * 10;
-    // A GIF87a file never has a transparent frame.
-    frame.Transparent = (control[1] & 1) != 0 && image.version == gvGIF89a;
+    frame.Transparent = transparent;
     frame.TransparentIndex = control[4];
     if (!frame.Transparent) frame.Mask.reset();
     if (frame.Transparent && !frame.Mask) frame.Mask = std::make_unique<TBitmap>();

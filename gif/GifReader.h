@@ -41,10 +41,11 @@ public:
     std::uint8_t TransparentIndex = 0;
     // 256 RGB entries: the frame's own block or the decoded image's global palette.
     const std::uint8_t* Palette = nullptr;
-    std::unique_ptr<platform::TBitmap> Bitmap;      // 8 bits per pixel, frame-sized
-    std::unique_ptr<platform::TBitmap> Mask;        // 1 bit, white where transparent; Transparent only
-    std::unique_ptr<platform::TBitmap> SaveBitmap;  // disposal method 3 only, made by the composer
-    std::unique_ptr<platform::TBitmap> SaveMask;    // disposal method 3 only, monochrome, likewise
+    std::unique_ptr<platform::TBitmap> Bitmap;  // 8 bits per pixel, frame-sized
+    std::unique_ptr<platform::TBitmap> Mask;    // 1 bit, white where transparent; Transparent only
+    // Disposal method 3 only, made by the composer when it first draws the frame.
+    std::unique_ptr<platform::TBitmap> SaveBitmap;
+    std::unique_ptr<platform::TBitmap> SaveMask;  // monochrome
 
 private:
     friend class GifReader;
@@ -91,7 +92,17 @@ struct ReadLimits {
     std::size_t framePixels = kMaxFramePixels;
     std::size_t totalFramePixels = kMaxTotalFramePixels;
     std::size_t screenPixels = kMaxScreenPixels;
+    std::size_t bytes = kMaxImageBytes;  // ShownBytes of the whole image
 };
+
+// Bytes of the bitmaps one frame needs once read and shown: its 8-bit bitmap, its mask when
+// transparent, and for disposal method 3 its 32-bit save bitmap and 1-bit save mask.
+std::size_t FrameBytes(int width, int height, bool transparent, int disposal);
+// Bytes of the composer's screen: 32 bits per pixel, and a 1-bit mask when some frame is transparent.
+std::size_t ScreenBytes(int width, int height, bool anyTransparent);
+// What an image read costs in all (every frame's FrameBytes and the ScreenBytes): the sum
+// ReadLimits::bytes bounds.
+std::size_t ShownBytes(const DecodedImage& image);
 
 // Told how far a read has got, at every block and every 32 or 64 rows of a large image.
 class ReadObserver {

@@ -177,7 +177,7 @@ TEST(TGIFImage, FramesAreTheReadFramesWithTheControlAsTheirImage) {
     const TGIFFrame& a = *g.Frames(1);
     EXPECT_EQ(a.Delay, 70);
     EXPECT_EQ(a.Image, &g);
-    // Frames of disposal method 3 get their save bitmaps with the load.
+    // Frame 1, of disposal method 3, got its save bitmaps when the load drew it.
     EXPECT_NE(a.SaveBitmap, nullptr);
     ASSERT_NE(a.SaveMask, nullptr);
     EXPECT_TRUE(a.SaveMask->Monochrome());

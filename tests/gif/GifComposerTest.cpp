@@ -136,24 +136,59 @@ TEST(GifComposer, PictureWithoutTransparencyHasNoMask) {
     EXPECT_EQ(g.composer.ScreenMask(), nullptr);
 }
 
-TEST(GifComposer, StartMakesSaveBitmapsForDisposalThreeFramesOnly) {
+TEST(GifComposer, SaveBitmapsAreMadeWhenADisposalThreeFrameIsFirstDrawn) {
+    // A picture shown still (frame 1 only) never pays for its later frames' save bitmaps.
+    Composed g;
+    ASSERT_TRUE(g.Load(Encode(4, 2,
+                              {Frame(0, 0, 4, 2, "RRRR|RRRR", false, Disposal::RestorePrevious),
+                               Frame(1, 0, 3, 2, "G.G|.G.", true, Disposal::RestorePrevious),
+                               Frame(0, 0, 1, 1, "B", false, Disposal::RestoreBackground)})));
+    const auto expectSaved = [&](int i, bool saved) {
+        SCOPED_TRACE(i);
+        const gif::TGIFFrame& f = *g.image.Frame(i);
+        EXPECT_EQ(f.SaveBitmap != nullptr, saved);
+        EXPECT_EQ(f.SaveMask != nullptr, saved);
+        if (!saved || !f.SaveBitmap || !f.SaveMask) return;
+        EXPECT_EQ(f.SaveBitmap->Width(), f.Width);
+        EXPECT_EQ(f.SaveBitmap->Height(), f.Height);
+        EXPECT_EQ(f.SaveBitmap->BitsPerPixel(), 32);
+        EXPECT_TRUE(f.SaveMask->Monochrome());
+        EXPECT_EQ(f.SaveMask->Width(), f.Width);
+        EXPECT_EQ(f.SaveMask->Height(), f.Height);
+    };
+    expectSaved(1, true);  // drawn by the load
+    expectSaved(2, false);
+    expectSaved(3, false);
+    g.Step();
+    EXPECT_EQ(g.Screen(), ".G.G|..G.");  // frame 1 gave back the transparent screen
+    expectSaved(2, true);
+    g.Step();
+    EXPECT_EQ(g.Screen(), "B...|....");
+    expectSaved(3, false);  // disposal 2 saves nothing
+    // A new start forgets what the frames saved: they are made again when drawn.
+    g.composer.Start(g.image);
+    expectSaved(1, false);
+    expectSaved(2, false);
+}
+
+TEST(GifComposer, ADisposalThreeFrameDisposedBeforeItWasDrawnRestoresBlack) {
+    // As save bitmaps made at the start would hold: black, and opaque in the mask.
     Composed g;
     ASSERT_TRUE(
         g.Load(Encode(4, 2,
-                      {Frame(0, 0, 4, 2, "RRRR|RRRR"), Frame(1, 0, 3, 2, "G.G|.G.", true, Disposal::RestorePrevious),
-                       Frame(0, 0, 1, 1, "B", false, Disposal::RestoreBackground)})));
-    const gif::TGIFFrame& saved = *g.image.Frame(2);
-    ASSERT_NE(saved.SaveBitmap, nullptr);
-    ASSERT_NE(saved.SaveMask, nullptr);
-    EXPECT_EQ(saved.SaveBitmap->Width(), 3);
-    EXPECT_EQ(saved.SaveBitmap->Height(), 2);
-    EXPECT_TRUE(saved.SaveMask->Monochrome());
-    EXPECT_EQ(saved.SaveMask->Width(), 3);
-    for (int i : {1, 3}) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(g.image.Frame(i)->SaveBitmap, nullptr);
-        EXPECT_EQ(g.image.Frame(i)->SaveMask, nullptr);
-    }
+                      {Frame(0, 0, 4, 2, "RRRR|RRRR"), Frame(1, 0, 2, 2, "GG|GG", true, Disposal::RestorePrevious),
+                       Frame(0, 0, 1, 1, "B", false, Disposal::RestorePrevious)})));
+    ASSERT_TRUE(g.composer.DisposeFrame(2));
+    EXPECT_EQ(g.Screen(), "RKKR|RKKR");
+    ASSERT_TRUE(g.composer.DisposeFrame(3));
+    EXPECT_EQ(g.Screen(), "KKKR|RKKR");
+    for (int y = 0; y < 2; ++y)
+        for (int x = 1; x < 3; ++x) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            const std::uint8_t* p = g.composer.ScreenBuffer()->ScanLine(y) + 4 * x;
+            EXPECT_EQ(p[0] | p[1] | p[2] | p[3], 0);
+        }
+    EXPECT_EQ(g.image.Frame(2)->SaveBitmap, nullptr);
 }
 
 TEST(GifComposer, FrameNumbersOutOfRangeAreRefusedAndChangeNothing) {

@@ -527,6 +527,81 @@ TEST(GifReader, SizesOverTheLimitsFailTheRead) {
     EXPECT_EQ(r.Read(Start("GIF89a", 1, 1).Image(far).Trailer().Data()), ReadStatus::OverLimits);
 }
 
+// A frame of w x h whose data holds no pixels (index 0 throughout): a large frame in a few bytes.
+FrameSpec Blank(int w, int h, int left = 0, int top = 0) {
+    FrameSpec f;
+    f.left = left;
+    f.top = top;
+    f.width = w;
+    f.height = h;
+    return f;
+}
+
+TEST(GifReader, TheWholeCostOfAPictureIsHeldToTheByteBudget) {
+    // Bitmap bytes, rows padded to 4 bytes: the 8 x 8 screen at 32 bits is 256, with its mask
+    // (some frame transparent) 32 more; a 5 x 3 frame is 24 at 8 bits, its mask 12, and for
+    // disposal method 3 its save bitmap 60 and save mask 12.
+    const ControlSpec transparent{.transparent = true};
+    const ControlSpec restore{.disposal = 3};
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {"no frame: the screen alone", Start().Trailer().Data(), 256},
+        {"an opaque frame", Start().Image(Frame(5, 3)).Trailer().Data(), 256 + 24},
+        {"a transparent frame", Start().Control(transparent).Image(Frame(5, 3)).Trailer().Data(), 256 + 32 + 24 + 12},
+        {"a frame of disposal method 3", Start().Control(restore).Image(Frame(5, 3)).Trailer().Data(),
+         256 + 24 + 60 + 12},
+        {"a frame that widens the screen to 11", Start().Image(Blank(5, 3, 6)).Trailer().Data(), 44 * 8 + 24},
+        {"two frames", Start().Image(Frame(5, 3)).Control(restore).Image(Frame(5, 3)).Trailer().Data(),
+         256 + 24 + 24 + 60 + 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reading r;
+        ReadLimits limits;
+        limits.bytes = c.bytes;
+        r.reader.SetLimits(limits);
+        ASSERT_EQ(r.Read(c.file), ReadStatus::Ok);
+        EXPECT_EQ(ShownBytes(r.image), c.bytes);
+        limits.bytes = c.bytes - 1;
+        r.reader.SetLimits(limits);
+        EXPECT_EQ(r.Read(c.file), ReadStatus::OverLimits);
+        EXPECT_EQ(r.image.frameCount, 0);
+    }
+}
+
+TEST(GifReader, AScreenOfLargeFramesPastTheDefaultBudgetIsRefusedBeforeAllocating) {
+    // 8192 x 8192 with four whole frames of disposal method 3, a few hundred bytes: 256 MiB of
+    // screen, and per frame 64 MiB of pixels and 264 MiB of save bitmaps.
+    GifBuilder big = Start("GIF89a", 8192, 8192);
+    for (int i = 0; i < 4; ++i) big.Control({.disposal = 3}).Image(Blank(8192, 8192));
+    Reading r;
+    EXPECT_EQ(r.Read(big.Trailer().Data()), ReadStatus::OverLimits);
+    EXPECT_EQ(r.image.frameCount, 0);
+    // A title's screen, 600 x 420 with as many such frames, costs about 6 MB.
+    GifBuilder screen = Start("GIF89a", 600, 420);
+    for (int i = 0; i < 4; ++i) screen.Control({.disposal = 3}).Image(Blank(600, 420));
+    ASSERT_EQ(r.Read(screen.Trailer().Data()), ReadStatus::Ok);
+    EXPECT_EQ(ShownBytes(r.image), 600u * 420 * 4 + 4 * (600u * 420 + 600 * 420 * 4 + 76 * 420));
+}
+
+TEST(GifReader, TheScreenPixelCapHoldsOnItsOwn) {
+    // The byte budget lifted: a screen of exactly the pixel cap reads (the reader allocates no
+    // screen), one row more does not.
+    EXPECT_EQ(kMaxScreenPixels, 8192u * 8192u);
+    Reading r;
+    ReadLimits limits;
+    limits.bytes = static_cast<std::size_t>(-1);
+    r.reader.SetLimits(limits);
+    EXPECT_EQ(r.Read(Start("GIF89a", 8192, 8192).Image(Frame(1, 1)).Trailer().Data()), ReadStatus::Ok);
+    EXPECT_EQ(r.image.screenHeight, 8192);
+    EXPECT_EQ(r.Read(Start("GIF89a", 8192, 8193).Image(Frame(1, 1)).Trailer().Data()), ReadStatus::OverLimits);
+    EXPECT_EQ(r.Read(Start("GIF89a", 8192, 8192).Image(Blank(1, 1, 0, 8192)).Trailer().Data()), ReadStatus::OverLimits);
+}
+
 TEST(GifReader, RefusedCodeSizeSkipsTheImageData) {
     // Code size 12: the image shows index 0 and its sub-blocks (holding a 0x2C) are passed over.
     Reading r;
