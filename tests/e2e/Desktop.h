@@ -71,7 +71,12 @@ inline pid_t Spawn(const std::vector<std::string>& args, const std::string& log,
     _exit(127);
 }
 
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+// How long a wait may take before the test gives up on it. Every wait ends as soon as its
+// condition holds (a window, a pixel, an exit), so this only bounds a failing test: it is
+// generous because the desktop and the player may share a machine with a parallel build.
+inline constexpr std::chrono::milliseconds kPatience = 90s;
+
+inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = kPatience) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
@@ -109,7 +114,7 @@ protected:
         close(fds[1]);
         std::string number;
         pollfd pfd{fds[0], POLLIN, 0};
-        while (number.find('\n') == std::string::npos && poll(&pfd, 1, 10000) > 0) {
+        while (number.find('\n') == std::string::npos && poll(&pfd, 1, static_cast<int>(kPatience.count())) > 0) {
             char c[16];
             const ssize_t n = read(fds[0], c, sizeof c);
             if (n <= 0) break;
@@ -123,7 +128,7 @@ protected:
         // The server may announce its number a moment before it takes connections, and a window
         // manager that found no display exits: wait for the server, and start openbox again if
         // it went away.
-        ASSERT_TRUE(WaitFor([] { return !Shell("xprop -root").empty(); }, 10s)) << "Xvfb takes no connections";
+        ASSERT_TRUE(WaitFor([] { return !Shell("xprop -root").empty(); })) << "Xvfb takes no connections";
         bool managed = false;
         for (int attempt = 0; attempt < 3 && !managed; ++attempt) {
             if (openbox_ > 0) {
@@ -131,9 +136,14 @@ protected:
                 waitpid(openbox_, nullptr, 0);
             }
             openbox_ = Spawn({"openbox"}, (work_ / "openbox.log").string());
-            managed = WaitFor(
-                [] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                5s);
+            bool exited = false;
+            managed = WaitFor([&] {
+                          exited = waitpid(openbox_, nullptr, WNOHANG) == openbox_;
+                          return exited ||
+                                 Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+                      }) &&
+                      !exited;
+            if (exited) openbox_ = -1;
         }
         ASSERT_TRUE(managed) << "openbox did not start";
     }
@@ -174,13 +184,11 @@ protected:
     // The dialog: a visible "ORVANTIS" window other than the main one.
     std::string WaitForDialog(const std::string& main) {
         std::string dialog;
-        WaitFor(
-            [&] {
-                for (const std::string& w : Windows())
-                    if (w != main) dialog = w;
-                return !dialog.empty();
-            },
-            5s);
+        WaitFor([&] {
+            for (const std::string& w : Windows())
+                if (w != main) dialog = w;
+            return !dialog.empty() || !PlayerRunning();
+        });
         return dialog;
     }
 
@@ -214,7 +222,8 @@ protected:
         extraEnv.push_back("QT_QPA_PLATFORM=xcb");
         player_ = Spawn(args, (work_ / log).string(), -1, "/", extraEnv);
         std::vector<std::string> windows;
-        if (!WaitFor([&] { return !(windows = Windows()).empty(); }, 10s)) return false;
+        if (!WaitFor([&] { return !(windows = Windows()).empty() || !PlayerRunning(); }) || windows.empty())
+            return false;
         main_ = windows[0];
         Shell("xdotool windowactivate --sync " + main_);
         return true;
@@ -224,22 +233,21 @@ protected:
     void ExpectScreen(const std::string& name, const titlescreens::Screen& want) {
         std::string first;
         int bad = -1;
-        WaitFor(
-            [&] {
-                bad = titlescreens::Mismatches(ScreenPixels(main_, name), want, &first);
-                return bad == 0;
-            },
-            5s);
+        WaitFor([&] {
+            bad = titlescreens::Mismatches(ScreenPixels(main_, name), want, &first);
+            return bad == 0 || !PlayerRunning();
+        });
         EXPECT_EQ(bad, 0) << name << ": " << first;
     }
+    // xdotool ends with a round trip to the server, so each call's input is handled there before
+    // the next one's and reaches the player in that order; what it does is waited for by what the
+    // player shows (ExpectScreen).
     void MoveTo(int x, int y) {
         Shell("xdotool mousemove --window " + main_ + " " + std::to_string(x) + " " + std::to_string(y));
-        std::this_thread::sleep_for(100ms);
     }
     void ClickAt(int x, int y) {
         MoveTo(x, y);
         Shell("xdotool click 1");
-        std::this_thread::sleep_for(100ms);
     }
     // Alt+F4 answered Yes (Tab moves from the default No); expects the player to end with 0.
     void QuitWithYes() {
@@ -247,7 +255,7 @@ protected:
         const std::string dialog = WaitForDialog(main_);
         ASSERT_FALSE(dialog.empty()) << "no confirmation box";
         Shell("xdotool windowactivate --sync " + dialog + " key Tab Return");
-        ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); }, 10s)) << "the player did not end";
+        ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); })) << "the player did not end";
         ASSERT_TRUE(WIFEXITED(exitStatus_));
         EXPECT_EQ(WEXITSTATUS(exitStatus_), 0);
     }

@@ -60,7 +60,7 @@ TEST_F(PlayerFlowTest, ClickThroughEveryScreenAndQuit) {
     ASSERT_FALSE(dialog.empty()) << "no confirmation box";
     Shell("import -window root " + (work_ / "10-quit-box.png").string());
     Shell("xdotool windowactivate --sync " + dialog + " key Tab Return");
-    ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); }, 10s)) << "the player did not end";
+    ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); })) << "the player did not end";
     ASSERT_TRUE(WIFEXITED(exitStatus_));
     EXPECT_EQ(WEXITSTATUS(exitStatus_), 0);
 

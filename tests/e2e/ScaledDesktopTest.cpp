@@ -26,7 +26,7 @@ protected:
         all.insert(all.end(), env.begin(), env.end());
         player_ = Spawn({run + "/orvantis"}, (work_ / "scaled-player.log").string(), -1, "/", all);
         std::vector<std::string> windows;
-        ASSERT_TRUE(WaitFor([&] { return !(windows = Windows()).empty(); }, 10s)) << "no window titled ORVANTIS";
+        ASSERT_TRUE(WaitFor([&] { return !(windows = Windows()).empty(); })) << "no window titled ORVANTIS";
         main_ = windows[0];
         Shell("xdotool windowactivate --sync " + main_);
     }
@@ -49,12 +49,10 @@ protected:
     // Waits until the client area is width x height (and placed by the window manager).
     Geometry WaitForSize(int width, int height) {
         Geometry g;
-        WaitFor(
-            [&] {
-                g = Where();
-                return g.width == width && g.height == height;
-            },
-            5s);
+        WaitFor([&] {
+            g = Where();
+            return g.width == width && g.height == height;
+        });
         return g;
     }
     // Waits until the screen shows want at scale with its top-left at (x, y) of the root window;
@@ -63,23 +61,19 @@ protected:
     void ExpectScaled(const std::string& name, const Screen& want, int x, int y, int scale) {
         std::string first;
         int bad = -1;
-        WaitFor(
-            [&] {
-                const auto shot = ScreenPixels("root", name);
-                bad = 0;
-                for (int j = 0; j < scale; ++j)
-                    for (int i = 0; i < scale; ++i)
-                        bad += Mismatches([&](int lx, int ly) { return shot(x + lx * scale + i, y + ly * scale + j); },
-                                          want, &first);
-                return bad == 0;
-            },
-            5s);
+        WaitFor([&] {
+            const auto shot = ScreenPixels("root", name);
+            bad = 0;
+            for (int j = 0; j < scale; ++j)
+                for (int i = 0; i < scale; ++i)
+                    bad += Mismatches([&](int lx, int ly) { return shot(x + lx * scale + i, y + ly * scale + j); },
+                                      want, &first);
+            return bad == 0;
+        });
         EXPECT_EQ(bad, 0) << name << ": " << first;
     }
-    void Key(const std::string& keys) {
-        Shell("xdotool key " + keys);
-        std::this_thread::sleep_for(200ms);
-    }
+    // What a key does is waited for by what follows it (a size, a screen).
+    void Key(const std::string& keys) { Shell("xdotool key " + keys); }
 
     std::string main_;
 };
@@ -102,14 +96,11 @@ TEST_F(FullHdTest, ScaleTwoCentredThenFullscreenKeysAndQuitAnsweredNo) {
     const Geometry g = WaitForSize(1200, 840);
     ASSERT_EQ(g.width, 1200);
     ASSERT_EQ(g.height, 840);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const Geometry n = Where();
-            const int outerW = n.width + n.left + n.right, outerH = n.height + n.top + n.bottom;
-            return std::abs(2 * (n.x - n.left) + outerW - 1920) <= 2 &&
-                   std::abs(2 * (n.y - n.top) + outerH - 1080) <= 2;
-        },
-        5s));
+    EXPECT_TRUE(WaitFor([&] {
+        const Geometry n = Where();
+        const int outerW = n.width + n.left + n.right, outerH = n.height + n.top + n.bottom;
+        return std::abs(2 * (n.x - n.left) + outerW - 1920) <= 2 && std::abs(2 * (n.y - n.top) + outerH - 1080) <= 2;
+    }));
     const Geometry windowed = Where();
     EXPECT_GE(windowed.x - windowed.left, 0);
     EXPECT_GE(windowed.y - windowed.top, 0) << "the title bar is on the screen";
@@ -169,10 +160,10 @@ TEST_F(FullHdTest, ScaleTwoCentredThenFullscreenKeysAndQuitAnsweredNo) {
     ASSERT_FALSE(dialog.empty()) << "no confirmation box";
     Shell("import -window root " + (work_ / "fullhd-9-quit-box.png").string());
     Shell("xdotool windowactivate --sync " + dialog + " key Return");
-    EXPECT_TRUE(WaitFor([&] { return Windows().size() == 1; }, 5s));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(PlayerRunning());
+    EXPECT_TRUE(WaitFor([&] { return Windows().size() == 1; }));
     ExpectScaled("fullhd-10-still-page-4", PageScreen(4), back.x, back.y, 2);
+    // The page is still shown after the box went: the player kept running.
+    EXPECT_TRUE(PlayerRunning());
 }
 
 TEST_F(HighDpiTest, DevicePixelRatioTwoIsNotScaledTwiceNorBlurred) {
