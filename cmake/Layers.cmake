@@ -31,6 +31,8 @@ set(ORV_ROOMS
   # may share the tests' support code.
   "content     content                    -                                                    window"
   "tests       tests                      program,content                                      os"
+  # Tests of the Qt backend that send it Qt's own events.
+  "qttests     tests/qt                   program,content                                      os,window"
   "fuzz        fuzz                       program,content,tests                                os"
   "bench       bench                      program,content,tests                                os,window"
   # The launcher's tests drive its Qt widgets, and a drag source for the desktop tests is one.

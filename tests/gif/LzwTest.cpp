@@ -569,3 +569,35 @@ TEST(LzwDecoder, CyclicStringChainsStopDecodingSafely) {
     EXPECT_EQ(Bytes(d.pixels.begin(), d.pixels.begin() + 10), (Bytes{7, 0, 0, 7, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(std::count(d.pixels.begin(), d.pixels.end(), 1), 0);
 }
+
+// The tables on the stack have 128 entries; they serve an image of at most 256 pixels, not
+// interlaced, whose data is too short to define codes past a quarter of them: (32 - the first
+// free code) codes of at least minSize + 1 bits each. A decoder that used them leaves nothing
+// made to keep; one more byte of data takes the full tables.
+TEST(LzwDecoder, TablesOnTheStackServeOnlyDataTooShortToOutgrowThem) {
+    for (int minSize = 0; minSize <= 5; ++minSize) {
+        const int codes = 32 - ((1 << minSize) + 2);
+        const std::size_t most = codes < 0 ? 0 : static_cast<std::size_t>(codes * (minSize + 1) / 8);
+        for (std::size_t bytes = std::max<std::size_t>(most, 1) - 1; bytes <= most + 1; ++bytes) {
+            SCOPED_TRACE("minimum code size " + std::to_string(minSize) + ", " + std::to_string(bytes) + " bytes");
+            // Any codes: only the data's length decides.
+            Bytes data(bytes, 0x5A);
+            const Bytes src = ImageData(minSize, data, 4);
+            struct Shape {
+                LzwImage image;
+                bool small;
+            };
+            const Shape shapes[] = {
+                {{16, 16, false, true, 1}, bytes <= most && codes >= 0},
+                {{257, 1, false, false, 0}, false},
+                {{8, 8, true, false, 0}, false},
+            };
+            for (const Shape& s : shapes) {
+                LzwDecoder dec;
+                ExpectSameAsReference(src, s.image, dec, "bound");
+                if (HasFatalFailure()) return;
+                EXPECT_EQ(dec.KeptBytes() == 0, s.small) << s.image.width << " x " << s.image.height;
+            }
+        }
+    }
+}

@@ -172,3 +172,40 @@ TEST(CheckWave, WhatIsNoRiffWaveWithFormatAndDataIsRefused) {
         EXPECT_THROW(CheckWave(b), EMCIDeviceError);
     }
 }
+
+TEST(CheckWave, TheFirstFormatAndDataChunksCount) {
+    // A second format chunk (another rate, or one no device plays) and a second data chunk after
+    // the first ones change nothing: the first of each is what a library plays.
+    for (const std::uint16_t bits : {std::uint16_t{16}, std::uint16_t{24}}) {
+        SCOPED_TRACE(bits);
+        Bytes b = Wave{}.Build();
+        const std::size_t firstData = b.size() - 6;
+        auto u32 = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        auto u16 = [&](std::uint16_t v) {
+            b.push_back(static_cast<std::uint8_t>(v));
+            b.push_back(static_cast<std::uint8_t>(v >> 8));
+        };
+        b.insert(b.end(), {'f', 'm', 't', ' '});
+        u32(16);
+        u16(1);
+        u16(2);
+        u32(44100);
+        u32(44100 * 2 * bits / 8);
+        u16(static_cast<std::uint16_t>(2 * bits / 8));
+        u16(bits);
+        b.insert(b.end(), {'d', 'a', 't', 'a'});
+        u32(2);
+        b.insert(b.end(), {9, 9});
+        const std::uint32_t riff = static_cast<std::uint32_t>(b.size() - 8);
+        for (int i = 0; i < 4; ++i) b[4 + std::size_t(i)] = static_cast<std::uint8_t>(riff >> (8 * i));
+
+        const WaveFormat f = CheckWave(b);
+        EXPECT_EQ(f.sampleRate, 22050);
+        EXPECT_EQ(f.channels, 1);
+        EXPECT_EQ(f.bitsPerSample, 16);
+        EXPECT_EQ(f.dataOffset, firstData);
+        EXPECT_EQ(f.dataBytes, 6u);
+    }
+}
