@@ -113,11 +113,11 @@ TEST_F(ImageTitleTest, AnImageCutShortGetsABoxTheLineAndStatusOne) {
     player_ = Spawn({std::string(ORV_RUN_DIR) + "/orvantis", image.string()}, log.string(), -1, "/",
                     {"QT_QPA_PLATFORM=xcb", "ORVANTIS_SYSTEM_DIR=" + noSystem_.string()});
     std::vector<std::string> windows;
-    ASSERT_TRUE(WaitFor([&] { return !(windows = Windows()).empty(); }, 10s)) << "no box";
+    ASSERT_TRUE(WaitFor([&] { return !(windows = Windows()).empty(); })) << "no box";
     ASSERT_EQ(windows.size(), 1u) << "the box only, no main window";
     Shell("import -window root " + (work_ / "cut-image-box.png").string());
     Shell("xdotool windowactivate --sync " + windows[0] + " key Return");
-    ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); }, 10s)) << "the player did not end";
+    ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); })) << "the player did not end";
     ASSERT_TRUE(WIFEXITED(exitStatus_));
     EXPECT_EQ(WEXITSTATUS(exitStatus_), 1);
     std::ifstream in(log);

@@ -69,9 +69,9 @@ TEST_F(InstallTest, TheInstalledPlayerLaunchesTheInstalledSampleWithSound) {
         launcher = w[0];
         return true;
     };
-    ASSERT_TRUE(WaitFor(findLauncher, 10s)) << "no launcher window";
+    ASSERT_TRUE(WaitFor(findLauncher)) << "no launcher window";
     Shell("xdotool windowactivate --sync " + launcher + " key Return");
-    ASSERT_TRUE(WaitFor([&] { return !Windows().empty(); }, 10s)) << "no window titled ORVANTIS";
+    ASSERT_TRUE(WaitFor([&] { return !Windows().empty(); })) << "no window titled ORVANTIS";
     main_ = Windows()[0];
     Shell("xdotool windowactivate --sync " + main_);
     MoveTo(300, 200);
@@ -84,10 +84,10 @@ TEST_F(InstallTest, TheInstalledPlayerLaunchesTheInstalledSampleWithSound) {
     const std::string dialog = WaitForDialog(main_);
     ASSERT_FALSE(dialog.empty()) << "no confirmation box";
     Shell("xdotool windowactivate --sync " + dialog + " key Tab Return");
-    ASSERT_TRUE(WaitFor([&] { return Windows().empty(); }, 10s)) << "the title did not end";
-    ASSERT_TRUE(WaitFor(findLauncher, 10s)) << "the launcher did not come back";
+    ASSERT_TRUE(WaitFor([&] { return Windows().empty(); })) << "the title did not end";
+    ASSERT_TRUE(WaitFor(findLauncher)) << "the launcher did not come back";
     Shell("xdotool windowactivate --sync " + launcher + " key alt+F4");
-    ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); }, 10s)) << "the program did not end";
+    ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); })) << "the program did not end";
     ASSERT_TRUE(WIFEXITED(exitStatus_));
     EXPECT_EQ(WEXITSTATUS(exitStatus_), 0);
     // One press: a 70 ms click, a few hundred loud samples in the sink's file.

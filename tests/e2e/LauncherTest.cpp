@@ -105,7 +105,7 @@ protected:
                         {"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy", "LANG=C.UTF-8",
                          "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(), "XDG_CONFIG_HOME=" + config_.string(),
                          "ORVANTIS_MEDIA_ROOTS=" + media_.string()});
-        return WaitFor([&] { return !(launcher_ = LauncherWindow()).empty(); }, 10s);
+        return WaitFor([&] { return !(launcher_ = LauncherWindow()).empty(); });
     }
     std::string LauncherWindow() {
         const std::vector<std::string> w = Words(Shell("xdotool search --onlyvisible --name 'Titles$'"));
@@ -139,21 +139,19 @@ protected:
     }
     std::optional<Rect> WaitForThumbnail(Colours colours, const std::string& name) {
         std::optional<Rect> at;
-        WaitFor([&] { return (at = Thumbnail(Take(launcher_, name), colours)).has_value(); }, 10s);
+        WaitFor([&] { return (at = Thumbnail(Take(launcher_, name), colours)).has_value(); });
         return at;
     }
     // Waits for the player's window and for its opening screen in colours.
     bool WaitForOpening(Colours colours, const std::string& name) {
-        return WaitFor(
-            [&] {
-                const std::vector<std::string> w = Windows();
-                if (w.empty()) return false;
-                main_ = w[0];
-                const Shot shot = Take(main_, name);
-                return shot.width >= 600 && shot.height >= 420 && shot.At(300, 100) == colours.top &&
-                       shot.At(300, 320) == colours.bottom;
-            },
-            10s);
+        return WaitFor([&] {
+            const std::vector<std::string> w = Windows();
+            if (w.empty()) return false;
+            main_ = w[0];
+            const Shot shot = Take(main_, name);
+            return shot.width >= 600 && shot.height >= 420 && shot.At(300, 100) == colours.top &&
+                   shot.At(300, 320) == colours.bottom;
+        });
     }
     // Alt+F4 in the player answered Yes; the launcher comes back.
     void QuitTitle() {
@@ -161,15 +159,15 @@ protected:
         const std::string dialog = WaitForDialog(main_);
         ASSERT_FALSE(dialog.empty()) << "no confirmation box";
         Shell("xdotool windowactivate --sync " + dialog + " key Tab Return");
-        ASSERT_TRUE(WaitFor([&] { return Windows().empty(); }, 10s)) << "the title did not end";
-        ASSERT_TRUE(WaitFor([&] { return !(launcher_ = LauncherWindow()).empty(); }, 10s))
+        ASSERT_TRUE(WaitFor([&] { return Windows().empty(); })) << "the title did not end";
+        ASSERT_TRUE(WaitFor([&] { return !(launcher_ = LauncherWindow()).empty(); }))
             << "the launcher did not come back";
         ASSERT_TRUE(PlayerRunning()) << "the program ended with the title";
     }
     // Closing the launcher ends the program, with 0.
     void CloseLauncher() {
         Shell("xdotool windowactivate --sync " + launcher_ + " key alt+F4");
-        ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); }, 10s)) << "the program did not end";
+        ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); })) << "the program did not end";
         ASSERT_TRUE(WIFEXITED(exitStatus_));
         EXPECT_EQ(WEXITSTATUS(exitStatus_), 0);
     }
@@ -229,13 +227,10 @@ TEST_F(LauncherTest, AFolderDroppedFromAnotherProgramIsAddedAndPlayed) {
     source_ = Spawn({ORV_DRAG_SOURCE, dropped.string()}, (root_ / "drag-source.log").string(), -1, "/",
                     {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + (root_ / "runtime").string()});
     std::string sourceWindow;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const std::vector<std::string> w = Words(Shell("xdotool search --onlyvisible --name '^drag source$'"));
-            return !w.empty() && !(sourceWindow = w[0]).empty();
-        },
-        10s))
-        << "the drag source did not start";
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<std::string> w = Words(Shell("xdotool search --onlyvisible --name '^drag source$'"));
+        return !w.empty() && !(sourceWindow = w[0]).empty();
+    })) << "the drag source did not start";
     const std::string info = Shell("xwininfo -id " + launcher_);
     const int targetX = InfoValue(info, "Absolute upper-left X: ") + InfoValue(info, "Width: ") / 2,
               targetY = InfoValue(info, "Absolute upper-left Y: ") + InfoValue(info, "Height: ") / 2;
@@ -247,7 +242,7 @@ TEST_F(LauncherTest, AFolderDroppedFromAnotherProgramIsAddedAndPlayed) {
     }
     Shell("xdotool mouseup 1");
     const std::string said = "grep -x -E 'dropped|refused' '" + (root_ / "drag-source.log").string() + "'";
-    EXPECT_TRUE(WaitFor([&] { return !Shell(said).empty(); }, 10s)) << "the drag did not end";
+    EXPECT_TRUE(WaitFor([&] { return !Shell(said).empty(); })) << "the drag did not end";
     EXPECT_EQ(Shell(said), "dropped\n") << "the launcher refused the drop";
     ASSERT_TRUE(WaitForOpening(kDropped, "drop-1-playing")) << "the dropped title does not play";
     QuitTitle();
@@ -263,7 +258,7 @@ TEST_F(LauncherTest, ADamagedListIsSaidAndTheLauncherOpensWithoutIt) {
     // The sample alone, drawn.
     const Shot shot = Take(launcher_, "damaged-1");
     EXPECT_GT(shot.width, 0);
-    EXPECT_TRUE(WaitFor([&] { return Log().find("titles.list") != std::string::npos; }, 5s)) << Log();
+    EXPECT_TRUE(WaitFor([&] { return Log().find("titles.list") != std::string::npos; })) << Log();
     const std::string log = Log();
     EXPECT_NE(log.find("line 3"), std::string::npos) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "one line: " << log;
