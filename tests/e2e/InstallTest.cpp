@@ -4,6 +4,8 @@
 // in its place.
 #include "e2e/Desktop.h"
 
+#include <map>
+
 #include "support/TitleScreens.h"
 
 using namespace e2e;
@@ -51,6 +53,29 @@ TEST_F(InstallTest, TheInstalledPlayerLaunchesTheInstalledSampleWithSound) {
     }
     EXPECT_EQ(Shell((prefix / "bin/orvantis-tool").string() + " --help").rfind("usage: orvantis-tool", 0), 0u);
 
+    // The menu entry passes a chosen file or folder ("Open with"), offers itself for folders,
+    // disc images and zip archives, and names the class the program's windows carry.
+    std::ifstream entryFile(prefix / "share/applications/orvantis.desktop");
+    std::map<std::string, std::string> entry;
+    for (std::string line; std::getline(entryFile, line);)
+        if (const std::size_t eq = line.find('='); eq != std::string::npos)
+            entry[line.substr(0, eq)] = line.substr(eq + 1);
+    EXPECT_EQ(entry["Exec"], "orvantis %f");
+    for (const char* type : {"inode/directory;", "application/x-cd-image;", "application/x-cue;", "application/zip;"})
+        EXPECT_NE(entry["MimeType"].find(type), std::string::npos) << type << " in " << entry["MimeType"];
+    // The windows' icon and class, as the window manager sees them: both windows carry the
+    // program's icon, and their class is the one the entry names.
+    auto iconAndClass = [&](const std::string& window) {
+        std::string said;
+        WaitFor(
+            [&] {
+                said = Shell("xprop -id " + window + " _NET_WM_ICON WM_CLASS");
+                return said.find("Icon (48 x 48)") != std::string::npos;
+            });
+        EXPECT_NE(said.find("Icon (48 x 48)"), std::string::npos) << "no icon: " << said.substr(0, 200);
+        EXPECT_NE(said.find("WM_CLASS(STRING) = \"" + entry["StartupWMClass"] + "\""), std::string::npos) << said;
+    };
+
     const fs::path sound = work_ / "installed-click.raw", noSystem = work_ / "no-system",
                    config = work_ / "installed-config";
     fs::remove(sound);
@@ -70,9 +95,11 @@ TEST_F(InstallTest, TheInstalledPlayerLaunchesTheInstalledSampleWithSound) {
         return true;
     };
     ASSERT_TRUE(WaitFor(findLauncher)) << "no launcher window";
+    iconAndClass(launcher);
     Shell("xdotool windowactivate --sync " + launcher + " key Return");
     ASSERT_TRUE(WaitFor([&] { return !Windows().empty(); })) << "no window titled ORVANTIS";
     main_ = Windows()[0];
+    iconAndClass(main_);
     Shell("xdotool windowactivate --sync " + main_);
     MoveTo(300, 200);
     ExpectScreen("installed-1-opening", OpeningScreen());
