@@ -3,11 +3,11 @@
 set -euo pipefail
 pkgs=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
-  qt6-base-dev libsdl2-dev libjpeg62-turbo-dev zlib1g-dev libarchive-dev
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools libsdl2-dev libjpeg62-turbo-dev zlib1g-dev libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev
   fonts-ipafont-gothic
   xvfb xauth openbox xdotool imagemagick x11-utils sox
-  dpkg-dev file desktop-file-utils
+  dpkg-dev file desktop-file-utils lintian
 )
 missing=()
 for p in "${pkgs[@]}"; do
