@@ -90,7 +90,8 @@ TEST(MediaScan, AMountOnAFolderThatWasThereIsAChange) {
     const std::string mount = "mount -t tmpfs orvantis-test '" + point.string() + "' 2>/dev/null";
     if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount here";
     const bool seen = changed.wait(5000);
-    std::system(("umount '" + point.string() + "'").c_str());
+    const int unmounted = std::system(("umount '" + point.string() + "'").c_str());
     EXPECT_TRUE(seen) << "the mount was not noticed";
+    ASSERT_EQ(unmounted, 0);
     EXPECT_TRUE(changed.wait(5000)) << "the unmount was not noticed";
 }
