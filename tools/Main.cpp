@@ -22,6 +22,7 @@ bool RegisterCommand(Command command) {
 std::string UsageText() {
     std::string text =
         "usage: orvantis-tool COMMAND [ARGS]\n"
+        "       orvantis-tool --help | --version\n"
         "Reads a title's files the way the player does, for title authors and maintainers.\n"
         "\n"
         "commands:\n";
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h") {
         std::fputs(tools::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::fputs("orvantis-tool " ORV_VERSION "\n", stdout);
         return 0;
     }
     if (first.empty()) {

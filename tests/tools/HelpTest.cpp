@@ -71,3 +71,10 @@ TEST(OrvantisTool, NoOrAnUnknownCommandIsAUsageError) {
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.err, "orvantis-tool: unknown command \"frobnicate\" (see orvantis-tool --help)\n");
 }
+
+TEST(OrvantisTool, VersionIsTheProgramsVersion) {
+    const Result r = RunTool("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "orvantis-tool " ORV_VERSION "\n");
+}
