@@ -52,6 +52,10 @@ TEST_F(InstallTest, TheInstalledPlayerLaunchesTheInstalledSampleWithSound) {
         EXPECT_EQ(Shell(check), "") << "the desktop entry";
     }
     EXPECT_EQ(Shell((prefix / "bin/orvantis-tool").string() + " --help").rfind("usage: orvantis-tool", 0), 0u);
+    // The man page names the sample where this install put it.
+    const std::string man = Shell("zcat " + (prefix / "share/man/man1/orvantis.1.gz").string());
+    EXPECT_NE(man.find((prefix / "share/orvantis/sample").string()), std::string::npos);
+    EXPECT_EQ(man.find("ORV_INSTALLED_SAMPLE"), std::string::npos);
 
     // The menu entry passes a chosen file or folder ("Open with"), offers itself for folders,
     // disc images and zip archives, and names the class the program's windows carry.
