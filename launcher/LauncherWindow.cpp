@@ -26,6 +26,7 @@
 #include "launcher/Thumbnail.h"
 #include "launcher/TitleList.h"
 #include "launcher/TitleProbe.h"
+#include "platform/services/ErrorLine.h"
 
 namespace launcher {
 
@@ -92,6 +93,7 @@ LauncherWindow::LauncherWindow(LauncherSetup setup, QWidget* parent)
       list_(new QListWidget(this)),
       status_(new QLabel(this)),
       add_(new QPushButton(this)),
+      addImage_(new QPushButton(this)),
       remove_(new QPushButton(this)),
       play_(new QPushButton(this)),
       watcher_(new MediaWatcher(setup_.mediaRoots, this)) {
@@ -111,10 +113,11 @@ LauncherWindow::LauncherWindow(LauncherSetup setup, QWidget* parent)
     list_->setAcceptDrops(false);
     list_->viewport()->setAcceptDrops(false);
     status_->setWordWrap(true);
-    for (QPushButton* button : {add_, remove_, play_}) button->setAutoDefault(false);
+    for (QPushButton* button : {add_, addImage_, remove_, play_}) button->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(add_);
+    buttons->addWidget(addImage_);
     buttons->addWidget(remove_);
     buttons->addStretch(1);
     buttons->addWidget(play_);
@@ -129,6 +132,12 @@ LauncherWindow::LauncherWindow(LauncherSetup setup, QWidget* parent)
     addAction(open);
     connect(open, &QAction::triggered, this, &LauncherWindow::AddWithDialog);
     connect(add_, &QPushButton::clicked, this, &LauncherWindow::AddWithDialog);
+    auto* openImage = new QAction(this);
+    openImage->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    openImage->setShortcutContext(Qt::WindowShortcut);
+    addAction(openImage);
+    connect(openImage, &QAction::triggered, this, &LauncherWindow::AddImageWithDialog);
+    connect(addImage_, &QPushButton::clicked, this, &LauncherWindow::AddImageWithDialog);
     connect(remove_, &QPushButton::clicked, this, &LauncherWindow::RemoveCurrent);
     connect(play_, &QPushButton::clicked, this, &LauncherWindow::PlayCurrent);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
@@ -168,6 +177,8 @@ void LauncherWindow::Retranslate() {
     setWindowTitle(tr("Orvantis \u2014 Titles"));
     add_->setText(tr("&Add Folder\u2026"));
     add_->setToolTip(tr("Add a folder that holds a title (Ctrl+O)"));
+    addImage_->setText(tr("Add &Disc Image\u2026"));
+    addImage_->setToolTip(tr("Add a disc image or an archive that holds a title (Ctrl+Shift+O)"));
     remove_->setText(tr("&Remove"));
     remove_->setToolTip(tr("Take the title off this list; nothing is deleted (Delete)"));
     play_->setText(tr("&Play"));
@@ -385,9 +396,10 @@ void LauncherWindow::ChildEnded(int exitCode, QProcess::ExitStatus status) {
     for (const Entry& e : entries_)
         if (e.path == path) name = e.name;
     const bool crashed = status == QProcess::CrashExit;
-    if (crashed)
+    if (crashed) {
         SetStatus(tr("%1 ended unexpectedly.").arg(Quoted(name)));
-    else if (exitCode != 0)
+        platform::WriteErrorLine(Status().toStdString());
+    } else if (exitCode != 0)
         SetStatus(tr("%1 could not be played (the player said why).").arg(Quoted(name)));
     else
         SetStatus(QString());
@@ -403,6 +415,14 @@ void LauncherWindow::AddWithDialog() {
     const QString start = added_.isEmpty() ? QDir::homePath() : QFileInfo(added_.last()).path();
     const QString folder = QFileDialog::getExistingDirectory(this, tr("Add a Title"), start);
     if (!folder.isEmpty()) AddTitles({folder});
+}
+
+void LauncherWindow::AddImageWithDialog() {
+    const QString start = added_.isEmpty() ? QDir::homePath() : QFileInfo(added_.last()).path();
+    const QString file = QFileDialog::getOpenFileName(
+        this, tr("Add a Disc Image or Archive"), start,
+        tr("Disc images and archives (*.iso *.cue *.bin *.zip *.7z *.tar *.tar.gz *.tgz);;All files (*)"));
+    if (!file.isEmpty()) AddTitles({file});
 }
 
 void LauncherWindow::RemoveCurrent() {
@@ -433,6 +453,8 @@ QString LauncherWindow::Status() const { return status_->text(); }
 
 // A box that does not hold up the caller: drops and started titles go on while it is open.
 void LauncherWindow::Tell(QMessageBox::Icon icon, const QString& text) {
+    // As every failure of the program, also a line on standard error.
+    platform::WriteErrorLine(text.toStdString());
     auto* box = new QMessageBox(icon, windowTitle(), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);

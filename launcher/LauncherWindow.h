@@ -93,6 +93,7 @@ private:
     void StartThumbnail(const QString& path);
     void ThumbnailMade(const QString& path, const QString& name, const QImage& image, bool present);
     void AddWithDialog();
+    void AddImageWithDialog();
     void RemoveCurrent();
     void PlayCurrent();
     void ChildEnded(int exitCode, QProcess::ExitStatus status);
@@ -117,6 +118,7 @@ private:
     QListWidget* list_;
     QLabel* status_;
     QPushButton* add_;
+    QPushButton* addImage_;
     QPushButton* remove_;
     QPushButton* play_;
     MediaWatcher* watcher_;

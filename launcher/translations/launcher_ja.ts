@@ -87,5 +87,21 @@
         <source>“%1”</source>
         <translation>「%1」</translation>
     </message>
+    <message>
+        <source>Add &amp;Disc Image…</source>
+        <translation>ディスクイメージを追加(&amp;D)…</translation>
+    </message>
+    <message>
+        <source>Add a disc image or an archive that holds a title (Ctrl+Shift+O)</source>
+        <translation>タイトルの入ったディスクイメージまたはアーカイブを追加します (Ctrl+Shift+O)</translation>
+    </message>
+    <message>
+        <source>Add a Disc Image or Archive</source>
+        <translation>ディスクイメージまたはアーカイブを追加</translation>
+    </message>
+    <message>
+        <source>Disc images and archives (*.iso *.cue *.bin *.zip *.7z *.tar *.tar.gz *.tgz);;All files (*)</source>
+        <translation>ディスクイメージとアーカイブ (*.iso *.cue *.bin *.zip *.7z *.tar *.tar.gz *.tgz);;すべてのファイル (*)</translation>
+    </message>
 </context>
 </TS>

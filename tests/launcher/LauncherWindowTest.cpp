@@ -251,7 +251,14 @@ TEST_F(LauncherWindowTest, AddingKeepsOneEntryPerTitleAndSaysWhatHoldsNone) {
     MakeTitle(two);
     fs::create_directories(photos);
     LauncherWindow& w = Open({Q(one)});
+    ::testing::internal::CaptureStderr();
     const QStringList added = w.AddTitles({Q(one) + "/", Q(two), Q(photos)});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    // The box's words as one line on standard error (Qt's offscreen platform may add its own).
+    const std::size_t line = said.find(": Nothing to play here: ");
+    ASSERT_NE(line, std::string::npos) << said;
+    EXPECT_LT(line, said.find(photos.string())) << said;
+    EXPECT_GT(said.find('\n', line), said.find(photos.string())) << said;
     EXPECT_EQ(added, QStringList({Q(one), Q(two)}));
     EXPECT_EQ(stored_, QStringList({Q(one), Q(two)}));
     EXPECT_EQ(w.CurrentPath(), Q(one));
@@ -280,6 +287,38 @@ TEST_F(LauncherWindowTest, CtrlOAddsTheFolderChosenInTheFileDialog) {
     EXPECT_TRUE(answered) << "Ctrl+O opened no file dialog";
     EXPECT_EQ(stored_, QStringList({Q(chosen)}));
     EXPECT_EQ(w.CurrentPath(), Q(chosen));
+}
+
+// Ctrl+Shift+O asks for a file, with the image and archive kinds first; what it names is added
+// as a dialog's folder is, and refused with a word when it holds no title.
+TEST_F(LauncherWindowTest, CtrlShiftOAsksForADiscImageOrArchive) {
+    const fs::path notADisc = dir_ / "notes.iso";
+    WriteFile(notADisc, {'h', 'e', 'l', 'l', 'o'});
+    LauncherWindow& w = Open();
+    QFileDialog::FileMode mode = QFileDialog::Directory;
+    QStringList filters;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !filters.isEmpty()) return;
+        mode = dialog->fileMode();
+        filters = dialog->nameFilters();
+        dialog->selectFile(Q(notADisc));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    answer.start(20);
+    ::testing::internal::CaptureStderr();
+    QTest::keyClick(List(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(mode, QFileDialog::ExistingFile);
+    ASSERT_FALSE(filters.isEmpty()) << "Ctrl+Shift+O opened no file dialog";
+    EXPECT_TRUE(filters[0].contains("*.iso") && filters[0].contains("*.cue") && filters[0].contains("*.zip"))
+        << filters[0].toStdString();
+    QMessageBox* box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(Q(notADisc))) << box->text().toStdString();
+    EXPECT_TRUE(stored_.isEmpty());
+    EXPECT_EQ(w.Entries().size(), 1u);
 }
 
 TEST_F(LauncherWindowTest, AFolderDroppedOnTheWindowIsAddedAndPlayed) {
@@ -344,8 +383,9 @@ TEST_F(LauncherWindowTest, WordsAreJapaneseWhereTheUserReadsJapanese) {
     EXPECT_EQ(List()->item(0)->text(), QString::fromUtf8("サンプルタイトル"));
     QStringList buttons;
     for (QPushButton* b : w.findChildren<QPushButton*>()) buttons << b->text();
-    EXPECT_EQ(buttons, QStringList({QString::fromUtf8("フォルダーを追加(&A)…"), QString::fromUtf8("一覧から外す(&R)"),
-                                    QString::fromUtf8("再生(&P)")}));
+    EXPECT_EQ(buttons,
+              QStringList({QString::fromUtf8("フォルダーを追加(&A)…"), QString::fromUtf8("ディスクイメージを追加(&D)…"),
+                           QString::fromUtf8("一覧から外す(&R)"), QString::fromUtf8("再生(&P)")}));
     QCoreApplication::removeTranslator(&japanese);
     WaitUntil([&] { return w.windowTitle() == "Orvantis \u2014 Titles"; }, 2000);
     EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Orvantis — Titles"));
