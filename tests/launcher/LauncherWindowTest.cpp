@@ -20,6 +20,7 @@
 #include "LauncherFixtures.h"
 #include "launcher/LauncherWindow.h"
 #include "launcher/Translations.h"
+#include "support/TitleImages.h"
 
 using namespace launcher;
 using namespace launchertest;
@@ -289,36 +290,74 @@ TEST_F(LauncherWindowTest, CtrlOAddsTheFolderChosenInTheFileDialog) {
     EXPECT_EQ(w.CurrentPath(), Q(chosen));
 }
 
-// Ctrl+Shift+O asks for a file, with the image and archive kinds first; what it names is added
-// as a dialog's folder is, and refused with a word when it holds no title.
+// A title's disc image: the sample's files with a two-colour opening picture.
+std::vector<titleimages::Entry> ColouredTitle(QColor top, QColor bottom) {
+    std::vector<titleimages::Entry> entries = titleimages::SampleTitle();
+    const testsupport::Bytes opening = TwoColourOpening(top, bottom);
+    for (titleimages::Entry& e : entries)
+        if (e.name == "Data/Shell00.GDT") e.bytes.assign(opening.begin(), opening.end());
+    return entries;
+}
+
+// Ctrl+Shift+O asks for one existing file, the image and archive kinds first. (What it names
+// goes the way of any added path, below.)
 TEST_F(LauncherWindowTest, CtrlShiftOAsksForADiscImageOrArchive) {
-    const fs::path notADisc = dir_ / "notes.iso";
-    WriteFile(notADisc, {'h', 'e', 'l', 'l', 'o'});
     LauncherWindow& w = Open();
     QFileDialog::FileMode mode = QFileDialog::Directory;
     QStringList filters;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !filters.isEmpty()) return;
+        if (!dialog) return;
         mode = dialog->fileMode();
         filters = dialog->nameFilters();
-        dialog->selectFile(Q(notADisc));
-        static_cast<QDialog*>(dialog)->accept();
+        static_cast<QDialog*>(dialog)->reject();
     });
     answer.start(20);
-    ::testing::internal::CaptureStderr();
     QTest::keyClick(List(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(mode, QFileDialog::ExistingFile);
     ASSERT_FALSE(filters.isEmpty()) << "Ctrl+Shift+O opened no file dialog";
+    EXPECT_EQ(mode, QFileDialog::ExistingFile);
     EXPECT_TRUE(filters[0].contains("*.iso") && filters[0].contains("*.cue") && filters[0].contains("*.zip"))
         << filters[0].toStdString();
-    QMessageBox* box = OpenBox();
-    ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->text().contains(Q(notADisc))) << box->text().toStdString();
-    EXPECT_TRUE(stored_.isEmpty());
+    EXPECT_TRUE(stored_.isEmpty()) << "cancelled: nothing added";
     EXPECT_EQ(w.Entries().size(), 1u);
+}
+
+// Disc images and archives are titles as folders are: listed under the disc's volume label or
+// the archive's name with their opening picture, played by their path; a file that is neither
+// is refused with a word.
+TEST_F(LauncherWindowTest, DiscImagesAndArchivesAreTitlesWithTheirLabels) {
+    const fs::path iso = dir_ / "spring.iso", zip = dir_ / "Autumn Title.zip", notADisc = dir_ / "notes.iso";
+    ASSERT_TRUE(titleimages::WriteImage(iso, {"iso9660", "volume-id=SPRING_DISC"}, ColouredTitle(Qt::green, Qt::red)));
+    ASSERT_TRUE(titleimages::WriteImage(zip, {"zip"}, ColouredTitle(Qt::blue, Qt::yellow)));
+    WriteFile(notADisc, {'h', 'e', 'l', 'l', 'o'});
+    LauncherWindow& w = Open();
+    QSignalSpy ended(&w, &LauncherWindow::TitleEnded);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(w.AddTitles({Q(iso), Q(zip), Q(notADisc)}), QStringList({Q(iso), Q(zip)}));
+    ::testing::internal::GetCapturedStderr();
+    QMessageBox* box = OpenBox();
+    ASSERT_NE(box, nullptr) << "no word about the file that is no title";
+    EXPECT_TRUE(box->text().contains(Q(notADisc))) << box->text().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return w.Settled(); }));
+
+    struct Want {
+        const char* name;
+        QRgb top, bottom;
+    };
+    const Want wants[] = {{"SPRING_DISC", QColor(Qt::green).rgb(), QColor(Qt::red).rgb()},
+                          {"Autumn Title", QColor(Qt::blue).rgb(), QColor(Qt::yellow).rgb()}};
+    for (std::size_t i = 0; i < std::size(wants); ++i) {
+        SCOPED_TRACE(wants[i].name);
+        EXPECT_EQ(w.Entries()[i].name, wants[i].name);
+        EXPECT_EQ(w.Entries()[i].thumbnail.pixel(100, 20), wants[i].top);
+        EXPECT_EQ(w.Entries()[i].thumbnail.pixel(100, 120), wants[i].bottom);
+    }
+    QTest::keyClick(List(), Qt::Key_Home);
+    QTest::keyClick(List(), Qt::Key_Right);
+    QTest::keyClick(List(), Qt::Key_Return);
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(PlayedWith(), QStringList({"--scale", "2", "--", Q(zip)}));
 }
 
 TEST_F(LauncherWindowTest, AFolderDroppedOnTheWindowIsAddedAndPlayed) {
