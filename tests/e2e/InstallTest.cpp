@@ -71,11 +71,10 @@ TEST_F(InstallTest, TheInstalledPlayerLaunchesTheInstalledSampleWithSound) {
     // program's icon, and their class is the one the entry names.
     auto iconAndClass = [&](const std::string& window) {
         std::string said;
-        WaitFor(
-            [&] {
-                said = Shell("xprop -id " + window + " _NET_WM_ICON WM_CLASS");
-                return said.find("Icon (48 x 48)") != std::string::npos;
-            });
+        WaitFor([&] {
+            said = Shell("xprop -id " + window + " _NET_WM_ICON WM_CLASS");
+            return said.find("Icon (48 x 48)") != std::string::npos;
+        });
         EXPECT_NE(said.find("Icon (48 x 48)"), std::string::npos) << "no icon: " << said.substr(0, 200);
         EXPECT_NE(said.find("WM_CLASS(STRING) = \"" + entry["StartupWMClass"] + "\""), std::string::npos) << said;
     };
