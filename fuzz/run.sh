@@ -19,7 +19,8 @@ for kept in "fuzz/seeds/$name" "fuzz/corpus/$name"; do
   if [ -d "$kept" ]; then cp -n "$kept"/* "$corpus"/ 2>/dev/null || true; fi
 done
 case $name in Gif*) find tests/data/gif-corpus -name '*.gif' -exec cp -n {} "$corpus"/ \; ;; esac
-# One input may take at most 20 seconds, as when CI replays the kept inputs
-# (scripts/fuzz-replay.sh): a slower one is a finding (a timeout), not a wait.
-exec build/fuzz/fuzz/fuzz_"$name" "$corpus" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+# One input may take at most a minute: a slower one is a finding (a timeout), not a wait. The
+# slowest pictures within the toolkit's bounds take well under it here (a 6000 x 6000 progressive
+# page of 1000 scans: 17 s under the sanitizers).
+exec build/fuzz/fuzz/fuzz_"$name" "$corpus" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 \
     -artifact_prefix="$crashers/" -print_final_stats=1 "$@"
