@@ -189,7 +189,13 @@ void LauncherWindow::Retranslate() {
 
 void LauncherWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange) Retranslate();
+    if (event->type() == QEvent::PaletteChange) RefreshPlaceholders();
     QWidget::changeEvent(event);
+}
+
+bool LauncherWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowIconChange) RefreshPlaceholders();
+    return QWidget::event(event);
 }
 
 QString LauncherWindow::Quoted(const QString& name) const { return tr("\u201C%1\u201D").arg(name); }
@@ -242,7 +248,21 @@ void LauncherWindow::Rebuild() {
 }
 
 QIcon LauncherWindow::Icon(const Entry& entry) const {
-    return EntryIcon(entry.thumbnail, entry.present, palette().color(QPalette::Highlight));
+    const QColor highlight = palette().color(QPalette::Highlight);
+    if (!entry.thumbnail.isNull()) return EntryIcon(entry.thumbnail, entry.present, highlight);
+    // Every entry without its picture looks the same: drawn once (a window of many titles
+    // shows them all before any picture is read).
+    QIcon& placeholder = placeholders_[entry.present ? 1 : 0];
+    if (placeholder.isNull()) placeholder = EntryIcon(QImage(), entry.present, highlight);
+    return placeholder;
+}
+
+// The program's icon arrives after the window is made: the placeholders show it from then on.
+void LauncherWindow::RefreshPlaceholders() {
+    for (QIcon& icon : placeholders_) icon = QIcon();
+    for (const Entry& e : entries_)
+        if (e.thumbnail.isNull())
+            if (QListWidgetItem* item = ItemFor(e.path)) item->setIcon(Icon(e));
 }
 
 QListWidgetItem* LauncherWindow::ItemFor(const QString& path) const {

@@ -76,6 +76,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -103,6 +104,7 @@ private:
     QString DisplayName(const Entry& entry) const;
     QString Quoted(const QString& name) const;
     QIcon Icon(const Entry& entry) const;
+    void RefreshPlaceholders();
     QListWidgetItem* ItemFor(const QString& path) const;
 
     LauncherSetup setup_;
@@ -114,7 +116,8 @@ private:
         QImage thumbnail;
         bool present = true;
     };
-    QHash<QString, Known> known_;  // what the probes found, by path
+    QHash<QString, Known> known_;    // what the probes found, by path
+    mutable QIcon placeholders_[2];  // an entry without its picture, not there [0] and there [1]
     QListWidget* list_;
     QLabel* status_;
     QPushButton* add_;
