@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Main.h"
+#include "app/MainSettings.h"
 #include "app/Startup.h"
 #include "launcher/Launcher.h"
 #include "platform/backend/Backend.h"
@@ -49,7 +50,6 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         platform::qt::QtBackend backend;
-        backend.SetDisplayOptions({options.scale, options.fullScreen});
         if (!backend.OpenDisplay()) {
             if (!titleError.empty()) platform::WriteErrorLine(titleError);
             platform::WriteErrorLine(platform::consts::SNoDisplay);
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
         if (!options.title && !launcher::HoldsTitle(platform::ExeDir()))
             return launcher::RunLauncher(
                 {platform::ExeName(), options.scale, options.fullScreen, platform::TitleDir()});
+        app::UseWindowSettings(backend, options);
         platform::sdl::SdlAudio audio;
         platform::SetBackend(&backend);
         platform::SetAudioBackend(&audio);

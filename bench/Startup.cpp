@@ -58,6 +58,10 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The player starts as on a first run, whatever window this user left it with: its
+    // settings are looked for in a folder that holds none.
+    const std::string config = "/tmp/orvantis-bench-config-" + std::to_string(getpid());
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

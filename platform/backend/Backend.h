@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Graphics.h"
@@ -63,10 +64,13 @@ constexpr KeyCode LetterKey(char upper) { return static_cast<KeyCode>(static_cas
 constexpr KeyCode FunctionKey(int n) { return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + n - 1); }
 
 // How windows show their forms (see Presentation): the integer scale of the client area (0: the
-// largest that fits the screen) and whether they start fullscreen.
+// largest that fits the screen), whether they start fullscreen, and whether the fullscreen
+// picture fills the screen smoothly rather than in whole pixels.
 struct DisplayOptions {
     int scale = 0;
     bool fullScreen = false;
+    bool fill = false;
+    friend bool operator==(const DisplayOptions&, const DisplayOptions&) = default;
 };
 
 // A form's surface as a window reads it: 32-bit pixels (blue, green, red, unused), row 0 at the
@@ -176,9 +180,16 @@ public:
     // Applies to the windows created afterwards.
     void SetDisplayOptions(DisplayOptions options) { displayOptions_ = options; }
     DisplayOptions GetDisplayOptions() const { return displayOptions_; }
+    // Called when the user changes how a window shows its form (zoom, fullscreen, fill mode, by
+    // the presentation's keys), with the choice as options to start with: the scale is the one
+    // asked for (0 while the start choice stands). The program keeps it for the next run.
+    using DisplayChosenHandler = std::function<void(const DisplayOptions&)>;
+    void SetDisplayChosenHandler(DisplayChosenHandler handler) { displayChosen_ = std::move(handler); }
+    const DisplayChosenHandler& DisplayChosen() const { return displayChosen_; }
 
 private:
     DisplayOptions displayOptions_;
+    DisplayChosenHandler displayChosen_;
 };
 
 // The installed backend; asserts that one is installed.

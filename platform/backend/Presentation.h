@@ -21,18 +21,27 @@ struct FrameMargins {
 // Where a form's picture lies in its window: each logical pixel is a scale x scale square of
 // device pixels, the picture's top-left at offset (device pixels from the client's top-left;
 // negative when a screen is smaller than the picture). Around the picture the window is black.
+// In the fill mode of fullscreen the picture so scaled is then smoothly resized to fillWidth x
+// fillHeight (bilinear, sample centres aligned): 0 when there is no such step.
 struct Placement {
     int scale = 1;
     TPoint offset;
     int width = 0, height = 0;  // the picture in logical pixels
+    int fillWidth = 0, fillHeight = 0;
 
-    // The logical pixel shown at device pixel (x, y); points beside the picture map beyond its
-    // edges (floor division, so one device pixel left of it is logical -1).
+    bool Filled() const { return fillWidth > 0; }
+    // The picture's size in device pixels.
+    int ShownWidth() const { return Filled() ? fillWidth : width * scale; }
+    int ShownHeight() const { return Filled() ? fillHeight : height * scale; }
+
+    // The logical pixel shown at device pixel (x, y) (filled: the one under its centre); points
+    // beside the picture map beyond its edges (floor division, so one device pixel left of it is
+    // logical -1).
     TPoint ToLogical(int x, int y) const;
     bool ShowsPicture(int x, int y) const;
-    // The device pixels that show logical rect.
+    // The device pixels whose colour logical rect takes part in.
     TRect ToDevice(const TRect& logical) const;
-    // The logical pixels that device rect shows, clipped to the picture.
+    // The logical pixels that take part in device rect, clipped to the picture.
     TRect ToLogical(const TRect& device) const;
     friend bool operator==(const Placement&, const Placement&) = default;
 };
@@ -47,9 +56,9 @@ TRect KeepWithin(const TRect& rect, const TRect& available);
 int LargestScale(int width, int height, int spaceWidth, int spaceHeight);
 
 // Paints device rect area of a window: the picture (logical pixels, at placement) where it lies,
-// each logical pixel a scale x scale square of its colour, and black around it; every device
-// pixel opaque (0xFF in its fourth byte). window is the first byte of the window's device row 0,
-// rows step bytes apart; area must lie within the window.
+// each logical pixel a scale x scale square of its colour (then, filled, resized smoothly), and
+// black around it; every device pixel opaque (0xFF in its fourth byte). window is the first byte
+// of the window's device row 0, rows step bytes apart; area must lie within the window.
 void PaintWindow(const SurfaceView& picture, const Placement& placement, const TRect& area, std::uint8_t* window,
                  std::ptrdiff_t step);
 
@@ -59,8 +68,10 @@ void PaintWindow(const SurfaceView& picture, const Placement& placement, const T
 //   the one asked for, or else the largest at which the window with its frame fits the screen's
 //   available area; never more than fits, 1 at least. The zoom keys change it within the same
 //   bounds; Ctrl+0 returns to the start choice.
-// - Fullscreen (F11, the start option, or the window manager), the picture is centred at the
-//   largest scale that fits the window, on black; Escape leaves. The zoom keys do nothing there.
+// - Fullscreen (F11, the start option, or the window manager), the picture is centred on black:
+//   in whole pixels at the largest scale that fits, or, in the fill mode, as large as the screen
+//   allows with its aspect kept: the largest whole scale, then one smooth step to the final size,
+//   so edges stay sharp. Shift+F11 switches the mode. Escape leaves; the zoom keys do nothing there.
 // - Input at device pixels maps back to the logical pixel shown there. Outside the picture
 //   (the black of fullscreen) a press does nothing and a move counts as leaving the window;
 //   once a press went through, its moves and release go through wherever they are, as a
@@ -85,6 +96,12 @@ public:
     int WindowWidth() const { return width_ * windowScale_; }
     int WindowHeight() const { return height_ * windowScale_; }
     bool StartFullScreen() const { return options_.fullScreen; }
+    // The window scale asked for at start (0: the largest that fits).
+    int AskedScale() const { return options_.scale; }
+    // The fullscreen picture fills the screen (true) or keeps whole pixels; true when the
+    // placement changed.
+    bool SetFill(bool fill);
+    bool Fill() const { return options_.fill; }
 
     // The window's client area now has this device size and state; returns true when the
     // placement changed (the window's picture must be drawn again, whole).
@@ -94,9 +111,9 @@ public:
     bool FullScreen() const { return fullScreen_; }
     const Placement& CurrentPlacement() const { return placement_; }
 
-    // The presentation's own keys (kShift / kCtrl / kAlt bits): F11, Escape when fullscreen,
-    // Ctrl with "+", "-" and "0" of either keyboard part.
-    enum class Command { None, ZoomIn, ZoomOut, ZoomReset, ToggleFullScreen, LeaveFullScreen };
+    // The presentation's own keys (kShift / kCtrl / kAlt bits): F11, Shift+F11, Escape when
+    // fullscreen, Ctrl with "+", "-" and "0" of either keyboard part.
+    enum class Command { None, ZoomIn, ZoomOut, ZoomReset, ToggleFullScreen, LeaveFullScreen, ToggleFill };
     // None: the key is not the presentation's and goes on to the form.
     Command KeyCommand(KeyCode key, unsigned shift) const;
     // Applies ZoomIn / ZoomOut / ZoomReset to the window scale within screen; true when it

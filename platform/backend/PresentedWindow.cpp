@@ -22,14 +22,35 @@ void PresentedWindow::KeyDown(KeyCode key, unsigned shift, bool autoRepeat) {
 
 void PresentedWindow::Command(Presentation::Command command) {
     switch (command) {
-        case Presentation::Command::ToggleFullScreen: NativeSetFullScreen(!NativeFullScreen()); break;
-        case Presentation::Command::LeaveFullScreen: NativeSetFullScreen(false); break;
+        case Presentation::Command::ToggleFullScreen:
+            chosen_.fullScreen = !NativeFullScreen();
+            NativeSetFullScreen(chosen_.fullScreen);
+            Chosen();
+            break;
+        case Presentation::Command::LeaveFullScreen:
+            chosen_.fullScreen = false;
+            NativeSetFullScreen(false);
+            Chosen();
+            break;
+        case Presentation::Command::ToggleFill:
+            // In a window the fill mode would not show: the key goes fullscreen in the new mode.
+            chosen_.fill = !presentation_.Fill();
+            if (presentation_.SetFill(chosen_.fill)) NativeRepaintAll();
+            if (!NativeFullScreen()) {
+                chosen_.fullScreen = true;
+                NativeSetFullScreen(true);
+            }
+            Chosen();
+            break;
         case Presentation::Command::None: break;
         default: {
             const TRect before = NativeClientRect();
             const ScreenArea screen = NativeScreen();
             const FrameMargins f = NativeFrame();
             if (!presentation_.Zoom(command, screen, f)) break;
+            // Ctrl+0 goes back to the start choice, which may be "the largest that fits".
+            chosen_.scale =
+                command == Presentation::Command::ZoomReset ? presentation_.AskedScale() : presentation_.WindowScale();
             // Around the old centre, the frame within the screen's available area.
             const int w = presentation_.WindowWidth(), h = presentation_.WindowHeight();
             const TRect outer = KeepWithin(
@@ -38,9 +59,14 @@ void PresentedWindow::Command(Presentation::Command command) {
                 screen.available);
             NativeSetClientRect(Bounds(outer.Left + f.left, outer.Top + f.top, w, h));
             UpdatePlacement();
+            Chosen();
             break;
         }
     }
+}
+
+void PresentedWindow::Chosen() {
+    if (onChosen_) onChosen_(chosen_);
 }
 
 void PresentedWindow::MouseInput(MouseAction action, MouseButton button, unsigned shift, int x, int y) {

@@ -8,7 +8,8 @@ namespace platform {
 // through a Presentation and decides what the window's input means. Keys go to the
 // presentation's commands (zoom, fullscreen) or on to the form; zooming resizes the window
 // around its centre within the screen; centring puts it in the middle of the screen's available
-// area; mouse and wheel input at device pixels reaches the form at logical ones. A backend's
+// area; the fill key switches the fullscreen picture between whole pixels and filling the
+// screen; mouse and wheel input at device pixels reaches the form at logical ones. A backend's
 // window derives from it, reports its window system's events to the input calls and does what
 // the Native* calls ask; it keeps nothing of this policy itself.
 //
@@ -20,7 +21,13 @@ public:
     void CenterOnScreen() override;
 
 protected:
-    PresentedWindow(HostWindowClient& client, DisplayOptions options) : client_(client), presentation_(options) {}
+    // Takes the backend's display options and tells its DisplayChosen handler what the user
+    // chooses by the presentation's keys.
+    PresentedWindow(HostWindowClient& client, const Backend& backend)
+        : client_(client),
+          presentation_(backend.GetDisplayOptions()),
+          chosen_(backend.GetDisplayOptions()),
+          onChosen_(backend.DisplayChosen()) {}
 
     // ---- the window system's input, as the backend receives it
     // A key went down; a repeat of a held key does nothing (one press, one action).
@@ -64,9 +71,12 @@ protected:
 
 private:
     void Command(Presentation::Command command);
+    void Chosen();
 
     HostWindowClient& client_;
     Presentation presentation_;
+    DisplayOptions chosen_;  // as the user left them, to start the next run with
+    Backend::DisplayChosenHandler onChosen_;
     int wheel_ = 0;  // wheel turned, in 120ths of a notch, not yet a whole notch
 };
 

@@ -3,6 +3,8 @@
 // at device pixels land where the same logical clicks land.
 #include <string>
 
+#include "support/FillReference.h"
+
 #include "tests/app/PlayerFixture.h"
 
 using namespace apptest;
@@ -117,4 +119,50 @@ TEST_F(ScaledPlayerTest, FullscreenCentresThePictureOnBlackAndClicksStillLand) {
     EXPECT_DEVICE_PIXELS(W(), F());
     W().WindowManagerFullScreen(false);
     EXPECT_EQ(W().Scale(), 1);
+}
+
+// The fill mode on a 1920 x 1080 screen: the picture is the whole-pixel picture at scale 2 resized
+// smoothly to 1543 x 1080, made here by those two steps from the form's own surface.
+TEST_F(ScaledPlayerTest, FillShowsTheTwoDocumentedStepsAndClicksStillLand) {
+    backend.SetScreen({Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080)});
+    backend.SetDisplayOptions({0, true, true});
+    Start();
+    const Placement& p = W().CurrentPlacement();
+    ASSERT_EQ(p, (Placement{2, {188, 0}, 600, 420, 1543, 1080}));
+    // A click at the device pixel under the centre of logical (x, y).
+    auto clickAt = [&](int x, int y) {
+        return Click(p.offset.X + (2 * x + 1) * p.fillWidth / 1200, p.offset.Y + (2 * y + 1) * p.fillHeight / 840);
+    };
+    EXPECT_TRUE(clickAt(300, 200));
+    EXPECT_TRUE(clickAt(kLineUpX, kLineUpY));
+    EXPECT_TRUE(clickAt(kBHSViewX, kBHSViewY));
+    EXPECT_TRUE(clickAt(kPageX, kPageY));
+    ASSERT_EQ(app::PageNo, 2);
+    EXPECT_FALSE(Click(100, 500)) << "the black beside the picture";
+
+    const TBitmap& surface = F().Surface();
+    const fillref::Picture want = fillref::Bilinear(fillref::WholePixels(
+                                                        [&](int x, int y) {
+                                                            const std::uint8_t* px = surface.ScanLine(y) + 4 * x;
+                                                            return std::uint32_t(px[2]) << 16 | px[1] << 8 | px[0];
+                                                        },
+                                                        600, 420, 2),
+                                                    1543, 1080);
+    int worst = 0, exact = 0;
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x) {
+            const TColor got = W().DevicePixel(x, y);
+            if (!p.ShowsPicture(x, y)) {
+                ASSERT_EQ(got, clBlack) << x << "," << y;
+                continue;
+            }
+            const std::uint32_t ref = want.At(x - 188, y);
+            // DevicePixel gives 0x00BBGGRR.
+            const std::uint32_t gotRgb = (got & 0xFF) << 16 | (got & 0xFF00) | (got >> 16 & 0xFF);
+            const int d = fillref::ChannelDistance(gotRgb, ref);
+            worst = std::max(worst, d);
+            exact += d == 0;
+        }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(exact, 1543 * 1080 * 9 / 10);
 }

@@ -105,6 +105,10 @@ protected:
             ASSERT_TRUE(OnPath(tool)) << tool << " is missing (scripts/install-deps.sh)";
         work_ = fs::path(ORV_BINARY_DIR) / "e2e";
         fs::create_directories(work_);
+        // The player remembers its window per user: every test starts with nothing remembered.
+        config_ = work_ / "config" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(config_);
+        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
 
         // Xvfb picks a free display number itself and writes it to descriptor 3.
         int fds[2];
@@ -193,6 +197,7 @@ protected:
     }
 
     fs::path work_;
+    fs::path config_;                     // the player's settings folder (XDG_CONFIG_HOME) for this test
     std::string screen_ = "1024x768x24";  // a fixture may set another before SetUp
     std::string display_;
     pid_t xvfb_ = -1, openbox_ = -1, player_ = -1;

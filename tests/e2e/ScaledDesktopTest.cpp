@@ -3,8 +3,11 @@
 // checked by their pixels against the title's own pictures, each logical pixel at every device
 // pixel of its square.
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 
 #include "e2e/Desktop.h"
+#include "support/FillReference.h"
 #include "support/TitleScreens.h"
 
 using namespace e2e;
@@ -19,12 +22,14 @@ struct Geometry {
 
 class ScaledDesktopTest : public DesktopTest {
 protected:
-    void StartPlayer(const std::vector<std::string>& env) {
+    void StartPlayer(const std::vector<std::string>& env, const std::vector<std::string>& args = {}) {
         const std::string run = ORV_RUN_DIR;
         std::vector<std::string> all = {"QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy",
                                         "ORVANTIS_SYSTEM_DIR=" + run + "/System"};
         all.insert(all.end(), env.begin(), env.end());
-        player_ = Spawn({run + "/orvantis"}, (work_ / "scaled-player.log").string(), -1, "/", all);
+        std::vector<std::string> line = {run + "/orvantis"};
+        line.insert(line.end(), args.begin(), args.end());
+        player_ = Spawn(line, (work_ / "scaled-player.log").string(), -1, "/", all);
         std::vector<std::string> windows;
         ASSERT_TRUE(WaitFor([&] { return !(windows = Windows()).empty(); })) << "no window titled ORVANTIS";
         main_ = windows[0];
@@ -74,6 +79,42 @@ protected:
     }
     // What a key does is waited for by what follows it (a size, a screen).
     void Key(const std::string& keys) { Shell("xdotool key " + keys); }
+    // Alt+F4 answered Yes (Tab moves from the default No); the player ends with 0.
+    void QuitWithYes() {
+        Shell("xdotool windowactivate --sync " + main_ + " key alt+F4");
+        const std::string dialog = WaitForDialog(main_);
+        ASSERT_FALSE(dialog.empty()) << "no confirmation box";
+        Shell("xdotool windowactivate --sync " + dialog + " key Tab Return");
+        ASSERT_TRUE(WaitFor([&] { return !PlayerRunning(); })) << "the player did not end";
+        EXPECT_TRUE(WIFEXITED(exitStatus_) && WEXITSTATUS(exitStatus_) == 0);
+    }
+    // Waits until the 1920 x 1080 screen shows want filled: the whole-pixel picture at scale 2
+    // resized smoothly to 1543 x 1080 at (188, 0), made here by those two steps; black beside.
+    void ExpectFilled(const std::string& name, const Screen& want) {
+        const fillref::Picture ref = fillref::Bilinear(
+            fillref::WholePixels([&](int x, int y) { return want.p.At(x, y); }, 600, 420, 2), 1543, 1080);
+        int bad = -1;
+        std::string first;
+        WaitFor([&] {
+            const auto shot = ScreenPixels("root", name);
+            bad = 0;
+            for (int y = 0; y < 1080; y += 3)
+                for (int x = 0; x < 1920; x += 3) {
+                    const std::uint32_t got = shot(x, y);
+                    const bool beside = x < 188 || x >= 188 + 1543;
+                    if (beside ? got == 0 : fillref::ChannelDistance(got, ref.At(x - 188, y)) <= 1) continue;
+                    if (!bad++) first = std::to_string(x) + "," + std::to_string(y);
+                }
+            return bad == 0;
+        });
+        EXPECT_EQ(bad, 0) << name << ": first at " << first;
+    }
+    std::string Settings() {
+        std::ifstream in(config_ / "orvantis" / "player.conf");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
     std::string main_;
 };
@@ -179,4 +220,32 @@ TEST_F(HighDpiTest, DevicePixelRatioTwoIsNotScaledTwiceNorBlurred) {
     Shell("xdotool mousemove " + std::to_string(g.x + 300) + " " + std::to_string(g.y + 200) + " click 1");
     Shell("xdotool mousemove " + std::to_string(g.x + 20) + " " + std::to_string(g.y + 20));
     ExpectScaled("dpr2-2-lineup", LineUpScreen(0), g.x, g.y, 1);
+}
+
+// Shift+F11 fills the screen, sharp edges and all; the choice is the user's for the next runs,
+// and --scale asks for a window for one run without changing it.
+TEST_F(FullHdTest, FillModeFillsTheScreenAndIsRememberedAcrossRuns) {
+    StartPlayer({});
+    ASSERT_EQ(WaitForSize(1200, 840).width, 1200);
+    Key("shift+F11");
+    ASSERT_EQ(WaitForSize(1920, 1080).width, 1920);
+    ExpectFilled("fill-1-opening", OpeningScreen());
+    // A click under the centre of logical (300, 200) lands on the opening picture.
+    Shell("xdotool mousemove " + std::to_string(188 + 601 * 1543 / 1200) + " " + std::to_string(401 * 1080 / 840) +
+          " click 1");
+    Shell("xdotool mousemove 200 20");
+    ExpectFilled("fill-2-lineup", LineUpScreen(0));
+    QuitWithYes();
+    const std::string kept = Settings();
+    EXPECT_NE(kept.find("scale=0\nfullscreen=true\nfill=true\n"), std::string::npos) << kept;
+
+    StartPlayer({});
+    ASSERT_EQ(WaitForSize(1920, 1080).width, 1920) << "started fullscreen, as left";
+    ExpectFilled("fill-3-next-run", OpeningScreen());
+    QuitWithYes();
+
+    StartPlayer({}, {"--scale", "1"});
+    ASSERT_EQ(WaitForSize(600, 420).width, 600) << "a window for this run";
+    QuitWithYes();
+    EXPECT_EQ(Settings(), kept) << "unchanged by the command line";
 }

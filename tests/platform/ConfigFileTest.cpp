@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "platform/services/ConfigFile.h"
+#include "support/ScopedEnv.h"
 
 using namespace platform;
 using namespace std::string_literals;
+using EnvVar = testenv::ScopedEnv;
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,28 +33,6 @@ std::string Slurp(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
-
-// Sets or unsets an environment variable for one test, putting the old value back after it.
-class EnvVar {
-public:
-    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A config home of its own under the temp folder, for each test.
 class ConfigFileTest : public ::testing::Test {

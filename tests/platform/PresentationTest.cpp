@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/backend/Presentation.h"
 #include "platform/graphics/Bitmap.h"
+#include "support/FillReference.h"
 #include "tests/platform/GraphicsTestUtil.h"
 
 using namespace platform;
@@ -107,6 +109,8 @@ TEST(Presentation, KeysThatBelongToThePresentation) {
         {FunctionKey(11), 0, false, Command::ToggleFullScreen},
         {FunctionKey(11), 0, true, Command::ToggleFullScreen},
         {FunctionKey(11), kAlt, false, Command::None},
+        {FunctionKey(11), kShift, false, Command::ToggleFill},
+        {FunctionKey(11), kShift, true, Command::ToggleFill},
         {KeyCode::Escape, 0, true, Command::LeaveFullScreen},
         {KeyCode::Escape, 0, false, Command::None},  // windowed, Escape is the form's
         {KeyCode::Plus, kCtrl, false, Command::ZoomIn},
@@ -272,4 +276,152 @@ TEST(Presentation, WindowsAreCentredAndKeptOnTheAvailableArea) {
     EXPECT_EQ(KeepWithin(Bounds(1000, 500, 602, 447), screen), Bounds(778, 353, 602, 447));
     EXPECT_EQ(KeepWithin(Bounds(-50, -20, 602, 447), screen), Bounds(100, 0, 602, 447));
     EXPECT_EQ(KeepWithin(Bounds(200, 100, 602, 447), screen), Bounds(200, 100, 602, 447));
+}
+
+TEST(Presentation, FillTakesTheLargestSizeOfThePicturesAspectAfterTheLargestWholeScale) {
+    struct Case {
+        int deviceWidth, deviceHeight;
+        bool fullScreen;
+        Placement want;
+    };
+    const Case cases[] = {
+        {1920, 1080, true, {2, {188, 0}, 600, 420, 1543, 1080}},
+        {1280, 1024, true, {2, {0, 64}, 600, 420, 1280, 896}},
+        {2560, 1440, true, {3, {251, 0}, 600, 420, 2057, 1440}},
+        // Exactly a whole scale, or as near as whole pixels go: no smooth step.
+        {1200, 840, true, {2, {0, 0}, 600, 420}},
+        {1201, 840, true, {2, {0, 0}, 600, 420}},
+        // A screen smaller than the picture shows all of it, smaller.
+        {320, 240, true, {1, {0, 8}, 600, 420, 320, 224}},
+        // In a window the fill mode changes nothing.
+        {1200, 840, false, {2, {0, 0}, 600, 420}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.deviceWidth) + " x " + std::to_string(c.deviceHeight));
+        Presentation p = Chosen({0, false, true}, Screen(2560, 1440), kFrame);
+        p.SetDeviceSize(c.deviceWidth, c.deviceHeight, c.fullScreen);
+        EXPECT_EQ(p.CurrentPlacement(), c.want);
+        // Switching the mode goes between the whole-pixel and the filled picture.
+        const bool filled = c.want.Filled();
+        EXPECT_EQ(p.SetFill(false), filled);
+        EXPECT_FALSE(p.CurrentPlacement().Filled());
+        EXPECT_EQ(p.SetFill(true), filled);
+        EXPECT_EQ(p.CurrentPlacement(), c.want);
+    }
+}
+
+namespace {
+
+bool Inside(const TRect& r, int x, int y) { return x >= r.Left && y >= r.Top && x < r.Right && y < r.Bottom; }
+
+// A small picture of distinct colours, and its view.
+struct Noise {
+    std::unique_ptr<TBitmap> bitmap;
+    SurfaceView view;
+    Noise(int w, int h, unsigned seed) {
+        std::mt19937 random(seed);
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(w * h));
+        for (std::uint32_t& v : px) v = random() & 0xFFFFFF;
+        bitmap = testutil::Make32(w, h, px);
+        view = {bitmap->ScanLine(0), bitmap->ScanLineStep(), w, h};
+    }
+    std::uint32_t At(int x, int y) const { return testutil::Value(*bitmap, x, y) & 0xFFFFFF; }
+};
+
+// The placement a fullscreen presentation in fill mode gives a w x h picture on a screen.
+Placement FilledOn(int w, int h, int screenWidth, int screenHeight) {
+    Presentation p({0, true, true});
+    p.SetLogicalSize(w, h);
+    p.SetDeviceSize(screenWidth, screenHeight, true);
+    return p.CurrentPlacement();
+}
+
+std::vector<std::uint32_t> Paint(const SurfaceView& view, const Placement& place, int w, int h, const TRect& area) {
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(w * h), 0xDEADBEEF);
+    PaintWindow(view, place, area, reinterpret_cast<std::uint8_t*>(window.data()), 4 * w);
+    return window;
+}
+
+}  // namespace
+
+TEST(Presentation, TheFilledPictureIsTheDocumentedTwoStepsOnBlack) {
+    struct Case {
+        int w, h, screenWidth, screenHeight;
+    };
+    // Up by less than one more whole scale, both ways; down, on a screen smaller than the picture.
+    const Case cases[] = {{7, 5, 23, 11}, {7, 5, 18, 30}, {6, 4, 64, 37}, {5, 3, 41, 27}, {9, 7, 6, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " on " + std::to_string(c.screenWidth) +
+                     " x " + std::to_string(c.screenHeight));
+        const Noise picture(c.w, c.h, static_cast<unsigned>(c.w * 100 + c.screenWidth));
+        const Placement place = FilledOn(c.w, c.h, c.screenWidth, c.screenHeight);
+        ASSERT_TRUE(place.Filled());
+        const fillref::Picture want = fillref::Bilinear(
+            fillref::WholePixels([&](int x, int y) { return picture.At(x, y); }, c.w, c.h, place.scale),
+            place.fillWidth, place.fillHeight);
+        const std::vector<std::uint32_t> window =
+            Paint(picture.view, place, c.screenWidth, c.screenHeight, Rect(0, 0, c.screenWidth, c.screenHeight));
+        int exact = 0, worst = 0;
+        for (int y = 0; y < c.screenHeight; ++y)
+            for (int x = 0; x < c.screenWidth; ++x) {
+                const std::uint32_t got = window[static_cast<std::size_t>(y * c.screenWidth + x)];
+                ASSERT_EQ(got >> 24, 0xFFu) << "opaque";
+                if (!place.ShowsPicture(x, y)) {
+                    ASSERT_EQ(got, 0xFF000000u) << x << "," << y << " is black";
+                    continue;
+                }
+                const std::uint32_t ref = want.At(x - place.offset.X, y - place.offset.Y);
+                const int d = fillref::ChannelDistance(got & 0xFFFFFF, ref);
+                worst = std::max(worst, d);
+                exact += d == 0;
+            }
+        EXPECT_LE(worst, 1) << "rounding only";
+        EXPECT_GT(exact, place.fillWidth * place.fillHeight * 9 / 10);
+        // Any part painted alone is that part of the whole.
+        for (const TRect area : {Rect(1, 2, 5, 4), Rect(c.screenWidth / 2, 0, c.screenWidth, c.screenHeight / 2 + 1)}) {
+            const std::vector<std::uint32_t> part = Paint(picture.view, place, c.screenWidth, c.screenHeight, area);
+            for (int y = area.Top; y < area.Bottom; ++y)
+                for (int x = area.Left; x < area.Right; ++x)
+                    ASSERT_EQ(part[static_cast<std::size_t>(y * c.screenWidth + x)],
+                              window[static_cast<std::size_t>(y * c.screenWidth + x)])
+                        << x << "," << y;
+        }
+    }
+}
+
+// What a changed logical pixel repaints, and what a repainted device rect asks the form for,
+// must cover every device pixel the change shows in; input lands on the pixel under the pointer.
+TEST(Presentation, FilledRectsCoverEveryPixelABlendTouches) {
+    const int w = 7, h = 5, sw = 23, sh = 11;
+    Noise picture(w, h, 7);
+    const Placement place = FilledOn(w, h, sw, sh);
+    const std::vector<std::uint32_t> before = Paint(picture.view, place, sw, sh, Rect(0, 0, sw, sh));
+    for (int ly = 0; ly < h; ++ly)
+        for (int lx = 0; lx < w; ++lx) {
+            SCOPED_TRACE(std::to_string(lx) + "," + std::to_string(ly));
+            std::uint8_t* px = picture.bitmap->ScanLine(ly) + 4 * lx;
+            const std::uint8_t saved = px[1];
+            px[1] ^= 0x80;
+            const std::vector<std::uint32_t> after = Paint(picture.view, place, sw, sh, Rect(0, 0, sw, sh));
+            px[1] = saved;
+            const TRect repaint = place.ToDevice(Bounds(lx, ly, 1, 1));
+            for (int y = 0; y < sh; ++y)
+                for (int x = 0; x < sw; ++x) {
+                    if (before[static_cast<std::size_t>(y * sw + x)] == after[static_cast<std::size_t>(y * sw + x)])
+                        continue;
+                    EXPECT_TRUE(Inside(repaint, x, y)) << "device " << x << "," << y;
+                    const TRect asked = place.ToLogical(Bounds(x, y, 1, 1));
+                    EXPECT_TRUE(Inside(asked, lx, ly)) << "device " << x << "," << y;
+                }
+            // The device pixel under the logical pixel's centre maps back to it.
+            const int cx = place.offset.X + (2 * lx + 1) * place.fillWidth / (2 * w);
+            const int cy = place.offset.Y + (2 * ly + 1) * place.fillHeight / (2 * h);
+            EXPECT_EQ(place.ToLogical(cx, cy), (TPoint{lx, ly}));
+        }
+    EXPECT_FALSE(place.ShowsPicture(place.offset.X - 1, 5));
+    EXPECT_TRUE(place.ShowsPicture(place.offset.X, place.offset.Y));
+    EXPECT_TRUE(place.ShowsPicture(place.offset.X + place.fillWidth - 1, place.offset.Y + place.fillHeight - 1));
+    EXPECT_FALSE(place.ShowsPicture(place.offset.X + place.fillWidth, place.offset.Y));
+    EXPECT_EQ(place.ToLogical(place.offset.X - 1, place.offset.Y).X, -1);
+    EXPECT_EQ(place.ToLogical(place.offset.X + place.fillWidth, place.offset.Y).X, w);
 }

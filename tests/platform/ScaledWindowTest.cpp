@@ -210,3 +210,32 @@ TEST_F(ScaledWindowTest, TheWheelStepsByWholeNotchesOverThePictureOnly) {
         EXPECT_EQ(wheels, s.want) << s.x << ", " << s.y << ": " << s.delta;
     }
 }
+
+TEST_F(ScaledWindowTest, ShiftF11SwitchesTheFullscreenPictureAndEachChoiceIsReported) {
+    std::vector<DisplayOptions> chosen;
+    backend.SetDisplayChosenHandler([&](const DisplayOptions& o) { chosen.push_back(o); });
+    Open(Screen(1920, 1080), {});
+    ASSERT_EQ(window->Scale(), 2);
+    // In a window the fill mode would not show: the key goes fullscreen, filled.
+    window->Key(FunctionKey(11), kShift);
+    ASSERT_TRUE(window->FullScreen());
+    EXPECT_EQ(window->CurrentPlacement(), (Placement{2, {188, 0}, 600, 420, 1543, 1080}));
+    EXPECT_EQ(window->Pixel(105, 55), kRed);
+    EXPECT_EQ(window->DevicePixel(187, 500), clBlack);
+    EXPECT_EQ(window->DevicePixel(188 + 1543, 500), clBlack);
+    window->Key(FunctionKey(11), kShift);
+    EXPECT_TRUE(window->FullScreen()) << "fullscreen already: only the picture changes";
+    EXPECT_EQ(window->CurrentPlacement(), (Placement{2, {360, 120}, 600, 420}));
+    ExpectSquare();
+    window->Key(KeyCode::Escape);
+    window->Key(KeyCode::Minus, kCtrl);
+    window->Key(KeyCode::Digit0, kCtrl);
+    window->Key(FunctionKey(11));
+    window->Key(FunctionKey(11));
+    EXPECT_EQ(window->Scale(), 2);
+    EXPECT_TRUE(keys.empty());
+    // Ctrl+0 returns to the start choice: "the largest that fits" (0), not the number it gave.
+    const std::vector<DisplayOptions> want = {{0, true, true},   {0, true, false}, {0, false, false}, {1, false, false},
+                                              {0, false, false}, {0, true, false}, {0, false, false}};
+    EXPECT_EQ(chosen, want);
+}

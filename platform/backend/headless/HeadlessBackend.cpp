@@ -19,9 +19,7 @@ void RunGuarded(const std::function<void()>& fn) { RunHandled(nullptr, fn); }
 // ---------------------------------------------------------------- window
 
 HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, HostWindowClient& client)
-    : PresentedWindow(client, backend.GetDisplayOptions()),
-      backend_(backend),
-      self_(std::make_shared<HeadlessWindow*>(this)) {
+    : PresentedWindow(client, backend), backend_(backend), self_(std::make_shared<HeadlessWindow*>(this)) {
     backend_.windows_.push_back(this);
 }
 
@@ -147,7 +145,13 @@ TColor FromSurface(std::uint32_t bgrx) { return RGB(bgrx >> 16 & 0xFF, bgrx >> 8
 
 std::uint32_t HeadlessWindow::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFF;
-    const TRect square = CurrentPlacement().ToDevice(Bounds(x, y, 1, 1));
+    const Placement& p = CurrentPlacement();
+    if (p.Filled()) {
+        // The device pixel under the logical pixel's centre.
+        return DevicePixel(p.offset.X + (2 * x + 1) * p.fillWidth / (2 * p.width),
+                           p.offset.Y + (2 * y + 1) * p.fillHeight / (2 * p.height));
+    }
+    const TRect square = p.ToDevice(Bounds(x, y, 1, 1));
     return DevicePixel(square.Left, square.Top);
 }
 

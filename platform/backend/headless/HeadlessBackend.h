@@ -58,8 +58,9 @@ public:
     const Placement& CurrentPlacement() const { return CurrentPresentation().CurrentPlacement(); }
     int Scale() const { return CurrentPlacement().scale; }
     bool FullScreen() const { return CurrentPresentation().FullScreen(); }
-    // A presented logical pixel (0x00BBGGRR; the top-left device pixel of its square), or
-    // 0xFFFFFFFF outside the client area.
+    // A presented logical pixel (0x00BBGGRR; the top-left device pixel of its square, or, when the
+    // picture fills the screen smoothly, the device pixel under its centre), or 0xFFFFFFFF
+    // outside the client area.
     std::uint32_t Pixel(int x, int y) const;
     // A device pixel of the client area: the picture, black beside it, 0xFFFFFFFF outside.
     std::uint32_t DevicePixel(int x, int y) const;

@@ -145,7 +145,7 @@ constexpr FrameMargins kFrameGuess{8, 40, 8, 8};
 // device pixel is one of ours.
 class HostWidget final : public QWidget, public PresentedWindow {
 public:
-    HostWidget(HostWindowClient& client, DisplayOptions options) : PresentedWindow(client, options) {
+    HostWidget(HostWindowClient& client, const Backend& backend) : PresentedWindow(client, backend) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
         setMouseTracking(true);
@@ -494,7 +494,7 @@ bool QtBackend::OpenDisplay() {
 
 std::unique_ptr<HostWindow> QtBackend::CreateHostWindow(HostWindowClient& client) {
     impl_->EnsureApp();
-    return std::make_unique<HostWidget>(client, GetDisplayOptions());
+    return std::make_unique<HostWidget>(client, *this);
 }
 
 BoxAnswer QtBackend::MessageBox(const MessageBoxRequest& request) {
