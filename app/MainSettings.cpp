@@ -41,16 +41,13 @@ bool ReadScale(const std::string& text, int& out) {
 
 }  // namespace
 
-DisplayOptions ReadWindowSettings() {
-    const platform::ConfigFile file(kFileName);
+DisplayOptions WindowSettingsFromText(std::string_view text, std::string* why) {
     DisplayOptions settings;
-    const std::optional<std::string> bytes = file.Read(kMaxBytes);
-    if (!bytes) return settings;
-    const platform::KeyValues kv = platform::KeyValues::Parse(*bytes);
+    const platform::KeyValues kv = platform::KeyValues::Parse(text);
     std::string bad;
     if (kv.FirstBadLine() != 0) bad = "line " + std::to_string(kv.FirstBadLine()) + " is no \"key=value\"";
-    auto note = [&bad](const std::string& why) {
-        if (bad.empty()) bad = why;
+    auto note = [&bad](const std::string& what) {
+        if (bad.empty()) bad = what;
     };
     if (const auto v = kv.Get("scale"); v && !ReadScale(*v, settings.scale))
         note("scale \"" + *v + "\" is not 0 to " + std::to_string(kMaxScale));
@@ -58,7 +55,17 @@ DisplayOptions ReadWindowSettings() {
         note("fullscreen \"" + *v + "\" is not true or false");
     if (const auto v = kv.Get("fill"); v && !ReadFlag(*v, settings.fill))
         note("fill \"" + *v + "\" is not true or false");
-    if (!bad.empty()) file.Warn(bad + "; defaults used for what cannot be read");
+    if (why) *why = bad;
+    return settings;
+}
+
+DisplayOptions ReadWindowSettings() {
+    const platform::ConfigFile file(kFileName);
+    const std::optional<std::string> bytes = file.Read(kMaxBytes);
+    if (!bytes) return {};
+    std::string why;
+    const DisplayOptions settings = WindowSettingsFromText(*bytes, &why);
+    if (!why.empty()) file.Warn(why + "; defaults used for what cannot be read");
     return settings;
 }
 

@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <string_view>
+
 #include "platform/backend/Backend.h"
 
 namespace app {
@@ -10,6 +13,9 @@ struct Options;
 // 1 to kMaxScale), fullscreen and fill (true or false). A missing file gives the defaults; a
 // damaged one the defaults for what cannot be read, with one line on standard error.
 platform::DisplayOptions ReadWindowSettings();
+// The settings a file's text gives; why (when given) says what could not be read, empty when
+// all could.
+platform::DisplayOptions WindowSettingsFromText(std::string_view text, std::string* why);
 // Replaces the file; false (with one line on standard error) when it cannot be written.
 bool WriteWindowSettings(const platform::DisplayOptions& settings);
 

@@ -166,8 +166,10 @@ std::optional<std::string> KeyValues::Get(std::string_view key) const {
 
 void KeyValues::Set(const std::string& key, std::string value) {
     assert(ValidKey(key));
+    // As the text format would give it back: one line, no NUL, no spaces around it.
     for (char& c : value)
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    value = std::string(Trim(value));
     for (auto& [k, v] : entries_)
         if (k == key) {
             v = std::move(value);

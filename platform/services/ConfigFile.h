@@ -59,7 +59,8 @@ public:
 
     // The value of key, or none.
     std::optional<std::string> Get(std::string_view key) const;
-    // Sets key (a valid key) to value (one line, no CR or LF: those become spaces).
+    // Sets key (a valid key) to value as the format gives it back: CR, LF and NUL become spaces,
+    // spaces and tabs around it go.
     void Set(const std::string& key, std::string value);
     // 0 when every line made sense.
     int FirstBadLine() const { return firstBadLine_; }

@@ -241,7 +241,8 @@ TEST(KeyValues, FormatReadsBackAsWritten) {
     kv.Set("fullscreen", "false");
     kv.Set("scale", "3");
     kv.Set("title", "two\nlines");
-    EXPECT_EQ(kv.Format(), "scale=3\nfullscreen=false\ntitle=two lines\n");
+    kv.Set("padded", " \t\rvalue\0 "s);
+    EXPECT_EQ(kv.Format(), "scale=3\nfullscreen=false\ntitle=two lines\npadded=value\n");
     const KeyValues back = KeyValues::Parse(kv.Format());
     EXPECT_EQ(back.Format(), kv.Format());
     EXPECT_EQ(back.FirstBadLine(), 0);
