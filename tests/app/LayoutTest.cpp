@@ -287,14 +287,10 @@ TEST_F(PlayerTest, AScreenThatLoadsNothingSaysSoOnStandardError) {
 TEST(LayoutEmbed, ToolWritesTheLayoutItsReaderReadsBack) {
     // The build ran it; reading the result into a designing form gives the same text again.
     const std::string text(platform::FindFormLayout("TFrmMain"));
-    platform::headless::HeadlessBackend backend;
-    platform::Backend* previous = platform::SetBackend(&backend);
-    {
-        app::TFrmMain form(nullptr);
-        form.SetDesigning(true);
-        platform::ReadComponentRes(form, text);
-        const std::string again = platform::WriteComponentRes(form);
-        EXPECT_EQ(text.substr(text.find("object FrmMain")), again);
-    }
-    platform::SetBackend(previous);
+    testsupport::Installed<> backend;
+    app::TFrmMain form(nullptr);
+    form.SetDesigning(true);
+    platform::ReadComponentRes(form, text);
+    const std::string again = platform::WriteComponentRes(form);
+    EXPECT_EQ(text.substr(text.find("object FrmMain")), again);
 }

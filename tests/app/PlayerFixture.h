@@ -28,6 +28,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/services/MediaPlayer.h"
+#include "support/HeadlessApp.h"
 #include "support/TitleScreens.h"
 
 namespace apptest {
@@ -48,7 +49,7 @@ inline int Mismatches(const HeadlessWindow& w, const Screen& want, std::string* 
         EXPECT_EQ(apptest::Mismatches(window, screen, &first_), 0) << first_; \
     } while (0)
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public testsupport::HeadlessAppTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fs::exists(kRun / "Data" / "Shell00.GDT")) << "the sample title is built by the build";
@@ -61,8 +62,6 @@ protected:
         WriteIni("[VimoShow]\r\nMaxPage=12\r\n");
         setenv("ORVANTIS_SYSTEM_DIR", (dir_ / "System").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        previous_ = platform::SetBackend(&backend);
-        previousAudio_ = platform::SetAudioBackend(&audio);
         // Module state is zero at program start; each test is a program start.
         app::ShowMode = app::smTop;
         app::LineUpState = app::lsNormal;
@@ -71,10 +70,8 @@ protected:
         app::PageCount = 0;
     }
     void TearDown() override {
-        application.reset();
+        HeadlessAppTestOf::TearDown();
         app::FrmMain = nullptr;
-        platform::SetAudioBackend(previousAudio_);
-        platform::SetBackend(previous_);
         unsetenv("ORVANTIS_SYSTEM_DIR");
         fs::remove_all(dir_);
     }
@@ -101,7 +98,7 @@ protected:
         app::PageCount = 0;
     }
     app::TFrmMain& F() { return *app::FrmMain; }
-    HeadlessWindow& W() { return *static_cast<HeadlessWindow*>(app::FrmMain->Handle()); }
+    HeadlessWindow& W() { return testsupport::WindowOf(*app::FrmMain); }
 
     void WriteIni(const std::string& text) { std::ofstream(dir_ / "Orvantis.ini", std::ios::binary) << text; }
     fs::path Data(const std::string& name) const { return dir_ / "Data" / name; }
@@ -145,15 +142,9 @@ protected:
         fs::copy_file(kRun / "Data" / name, Data(name));
     }
 
-    HeadlessBackend backend;
     // The click sound on SDL's audio, as the program plays it (the dummy driver).
-    platform::sdl::SdlAudio audio;
-    std::unique_ptr<platform::TApplication> application;
+    testsupport::InstalledAudio<platform::sdl::SdlAudio> audio;
     fs::path dir_;
-
-private:
-    platform::Backend* previous_ = nullptr;
-    platform::AudioBackend* previousAudio_ = nullptr;
 };
 
 // Places of the controls in the window.

@@ -13,6 +13,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/services/ErrorLine.h"
 #include "platform/services/Folders.h"
+#include "support/HeadlessApp.h"
 
 using namespace platform;
 using platform::headless::HeadlessBackend;
@@ -32,13 +33,11 @@ public:
     std::function<void()> onBox;
 };
 
-class StartupTest : public ::testing::Test {
+class StartupTest : public testsupport::HeadlessAppTestOf<BoxWatchingBackend> {
 protected:
-    void SetUp() override { previous_ = SetBackend(&backend); }
     void TearDown() override {
-        application.reset();
+        HeadlessAppTestOf::TearDown();
         app::FrmMain = nullptr;
-        SetBackend(previous_);
     }
     // Program entry up to the loop: start-up, application, main form.
     void Start(int depth) {
@@ -48,13 +47,7 @@ protected:
         application->Initialize();
         application->CreateForm(app::FrmMain);
     }
-    HeadlessWindow& Window() { return *static_cast<HeadlessWindow*>(app::FrmMain->Handle()); }
-
-    BoxWatchingBackend backend;
-    std::unique_ptr<TApplication> application;
-
-private:
-    Backend* previous_ = nullptr;
+    HeadlessWindow& Window() { return testsupport::WindowOf(*app::FrmMain); }
 };
 
 }  // namespace

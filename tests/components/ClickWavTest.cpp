@@ -13,12 +13,12 @@
 
 #include "components/ClickWav.h"
 #include "platform/backend/Backend.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/RecordingAudio.h"
 #include "platform/backend/sdl/SdlAudio.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streaming.h"
 #include "platform/services/MediaPlayer.h"
+#include "support/HeadlessApp.h"
 
 using namespace components;
 using namespace platform;
@@ -90,7 +90,7 @@ public:
 
 // A system folder of its own, SDL's audio (the disk sink or the null one) as the program has
 // it, and a headless backend that records any message box.
-class ClickWavTest : public ::testing::Test {
+class ClickWavTest : public testsupport::HeadlessAppTest {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("orv-click-" + std::to_string(::getpid()) + "-" +
@@ -99,12 +99,9 @@ protected:
         fs::create_directories(dir_ / "system");
         setenv("ORVANTIS_SYSTEM_DIR", (dir_ / "system").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        previous_ = SetBackend(&backend_);
-        previousAudio_ = SetAudioBackend(&audio_);
     }
     void TearDown() override {
-        SetAudioBackend(previousAudio_);
-        SetBackend(previous_);
+        HeadlessAppTestOf::TearDown();
         unsetenv("ORVANTIS_SYSTEM_DIR");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("SDL_DISKAUDIOFILE");
@@ -124,10 +121,7 @@ protected:
     }
 
     fs::path dir_;
-    headless::HeadlessBackend backend_;
-    Backend* previous_ = nullptr;
-    sdl::SdlAudio audio_;
-    AudioBackend* previousAudio_ = nullptr;
+    testsupport::InstalledAudio<sdl::SdlAudio> audio_;
 };
 
 }  // namespace
@@ -164,7 +158,7 @@ TEST_F(ClickWavTest, PressPlaysOncePressDuringPlaybackIsIgnoredPressAfterEndPlay
     const std::vector<std::uint8_t> head(whole.begin(), whole.begin() + 64);
     EXPECT_EQ(CountOccurrences(played, whole), 2u) << "two whole clicks";
     EXPECT_EQ(CountOccurrences(played, head), 2u) << "no third, restarted or overlapping start";
-    EXPECT_TRUE(backend_.AskedBoxes().empty());
+    EXPECT_TRUE(backend.AskedBoxes().empty());
 }
 
 TEST_F(ClickWavTest, ClicksPlayThroughTheInstalledAudioBackend) {
@@ -200,7 +194,7 @@ TEST_F(ClickWavTest, WithoutAnAudioBackendNothingOpensAndNothingIsSaid) {
     EXPECT_EQ(mp->Mode(), mpNotReady);
     EXPECT_NO_THROW(cw->Play());
     EXPECT_THROW(mp->Open(), EMCIDeviceError);
-    EXPECT_TRUE(backend_.AskedBoxes().empty());
+    EXPECT_TRUE(backend.AskedBoxes().empty());
 }
 
 TEST_F(ClickWavTest, AnOpenSoundLeavesTerminationSignalsToTheProgram) {
@@ -244,7 +238,7 @@ TEST_F(ClickWavTest, MissingOrBrokenSoundLeavesThePlayerClosedAndSilent) {
         EXPECT_EQ(mp->Mode(), mpNotReady) << "a player without a device never reports stopped";
         EXPECT_THROW(mp->Play(), EMCIDeviceError);
     }
-    EXPECT_TRUE(backend_.AskedBoxes().empty()) << "no message";
+    EXPECT_TRUE(backend.AskedBoxes().empty()) << "no message";
 }
 
 TEST_F(ClickWavTest, ASoundDeclaringMoreThanItHoldsPlaysWhatItHas) {
@@ -261,7 +255,7 @@ TEST_F(ClickWavTest, ASoundDeclaringMoreThanItHoldsPlaysWhatItHas) {
     mp->SetWait(true);
     mp->Play();  // returns once the 9 ms held are played
     EXPECT_EQ(mp->Mode(), mpStopped);
-    EXPECT_TRUE(backend_.AskedBoxes().empty());
+    EXPECT_TRUE(backend.AskedBoxes().empty());
 }
 
 TEST_F(ClickWavTest, NoAudioDeviceLeavesThePlayerClosedAndSilent) {
@@ -273,7 +267,7 @@ TEST_F(ClickWavTest, NoAudioDeviceLeavesThePlayerClosedAndSilent) {
     EXPECT_NO_THROW(cw->SetMPlayer(mp));
     EXPECT_EQ(mp->Mode(), mpNotReady);
     EXPECT_NO_THROW(cw->Play());
-    EXPECT_TRUE(backend_.AskedBoxes().empty());
+    EXPECT_TRUE(backend.AskedBoxes().empty());
 }
 
 TEST_F(ClickWavTest, AMissingSoundCardIsNotReportedByTheAudioLibrary) {
@@ -291,7 +285,7 @@ TEST_F(ClickWavTest, AMissingSoundCardIsNotReportedByTheAudioLibrary) {
     unsetenv("AUDIODEV");
     EXPECT_EQ(mode, mpNotReady);
     EXPECT_EQ(err, "");
-    EXPECT_TRUE(backend_.AskedBoxes().empty());
+    EXPECT_TRUE(backend.AskedBoxes().empty());
 }
 
 TEST_F(ClickWavTest, OpenFailsWithDeviceErrorForNonWaveData) {

@@ -7,10 +7,10 @@
 
 #include "components/IniGT.h"
 #include "platform/backend/Backend.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Streaming.h"
 #include "platform/forms/Forms.h"
 #include "platform/services/Folders.h"
+#include "support/HeadlessApp.h"
 
 using namespace components;
 using namespace platform;
@@ -192,45 +192,41 @@ TEST(TIniGT, ATitleFolderGivenAtStartHoldsTheIniNamedAfterTheExecutable) {
 }
 
 TEST(TIniGT, FenceWarnsOnlyInTheDesignerWhenLeavingVer11Mode) {
-    headless::HeadlessBackend backend;
-    Backend* previous = SetBackend(&backend);
-    {
-        TApplication app;
-        app.SetTitle("ORVANTIS");
-        TIniGT runtime(nullptr);
-        runtime.SetFence(fnVer11Mode);
-        runtime.SetFence(fnNone);
-        EXPECT_TRUE(backend.AskedBoxes().empty());
+    testsupport::Installed<> backend;
+    TApplication app;
+    app.SetTitle("ORVANTIS");
+    TIniGT runtime(nullptr);
+    runtime.SetFence(fnVer11Mode);
+    runtime.SetFence(fnNone);
+    EXPECT_TRUE(backend.AskedBoxes().empty());
 
-        TIniGT design(nullptr);
-        design.SetDesigning(true);
-        design.SetFence(fnVer11Mode);
-        EXPECT_TRUE(backend.AskedBoxes().empty()) << "entering fnVer11Mode is silent";
-        design.SetFence(fnVer11Mode);
-        design.SetFence(fnNone);
-        design.SetFence(fnDoubleQuote);
-        ASSERT_EQ(backend.AskedBoxes().size(), 1u);
-        EXPECT_EQ(backend.AskedBoxes()[0].text,
-                  "fnVer11Mode以外の値にすると、TIniGTのVer1.0とVer1.1で書き込んだﾌｧｲﾙを正しく読めない事があります。");
-        EXPECT_EQ(backend.AskedBoxes()[0].caption, "ORVANTIS");
-        EXPECT_EQ(backend.AskedBoxes()[0].buttons, BoxButtons::Ok);
-        EXPECT_EQ(backend.AskedBoxes()[0].icon, BoxIcon::None);
-        EXPECT_EQ(design.Fence(), fnDoubleQuote);
+    TIniGT design(nullptr);
+    design.SetDesigning(true);
+    design.SetFence(fnVer11Mode);
+    EXPECT_TRUE(backend.AskedBoxes().empty()) << "entering fnVer11Mode is silent";
+    design.SetFence(fnVer11Mode);
+    design.SetFence(fnNone);
+    design.SetFence(fnDoubleQuote);
+    ASSERT_EQ(backend.AskedBoxes().size(), 1u);
+    EXPECT_EQ(backend.AskedBoxes()[0].text,
+              "fnVer11Mode以外の値にすると、TIniGTのVer1.0とVer1.1で書き込んだﾌｧｲﾙを正しく読めない事があります。");
+    EXPECT_EQ(backend.AskedBoxes()[0].caption, "ORVANTIS");
+    EXPECT_EQ(backend.AskedBoxes()[0].buttons, BoxButtons::Ok);
+    EXPECT_EQ(backend.AskedBoxes()[0].icon, BoxIcon::None);
+    EXPECT_EQ(design.Fence(), fnDoubleQuote);
 
-        // A new component in the designer whose Fence was never set takes fnVer11Mode, silently.
-        TIniGT fresh(nullptr);
-        fresh.SetDesigning(true);
-        fresh.Loaded();
-        EXPECT_EQ(fresh.Fence(), fnVer11Mode);
-        EXPECT_EQ(fresh.FileName(), "") << "no default name in the designer";
-        TIniGT set(nullptr);
-        set.SetDesigning(true);
-        set.SetFence(fnNone);  // the same value still counts as set
-        set.Loaded();
-        EXPECT_EQ(set.Fence(), fnNone);
-        EXPECT_EQ(backend.AskedBoxes().size(), 1u);
-    }
-    SetBackend(previous);
+    // A new component in the designer whose Fence was never set takes fnVer11Mode, silently.
+    TIniGT fresh(nullptr);
+    fresh.SetDesigning(true);
+    fresh.Loaded();
+    EXPECT_EQ(fresh.Fence(), fnVer11Mode);
+    EXPECT_EQ(fresh.FileName(), "") << "no default name in the designer";
+    TIniGT set(nullptr);
+    set.SetDesigning(true);
+    set.SetFence(fnNone);  // the same value still counts as set
+    set.Loaded();
+    EXPECT_EQ(set.Fence(), fnNone);
+    EXPECT_EQ(backend.AskedBoxes().size(), 1u);
 }
 
 namespace {

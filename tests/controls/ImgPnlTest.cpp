@@ -8,20 +8,18 @@
 #include <jpeglib.h>
 
 #include "controls/ImgPnl.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Streaming.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Picture.h"
+#include "support/HeadlessApp.h"
 
 using namespace platform;
 using controls::ctButton;
 using controls::ctPanel;
 using controls::TImagePanel;
-using platform::headless::HeadlessBackend;
-using platform::headless::HeadlessWindow;
 
 namespace {
 
@@ -37,17 +35,11 @@ std::unique_ptr<TBitmap> Solid(int w, int h, TColor c) {
     return b;
 }
 
-class ImgPnlTest : public ::testing::Test {
+class ImgPnlTest : public testsupport::HeadlessAppTest {
 protected:
     void SetUp() override {
-        previous_ = SetBackend(&backend);
-        app = std::make_unique<TApplication>();
-        app->SetTitle("TITLE");
-        app->CreateForm(form);
-        form->SetBounds(0, 0, 200, 150);
-        form->SetColor(clBlack);
-        form->Show();
-        window = static_cast<HeadlessWindow*>(form->Handle());
+        App().SetTitle("TITLE");
+        ShowForm(200, 150, clBlack);
         // A parent showing the pressed face (blue), a button on it showing the rest face (red).
         parent = TComponent::Make<TImagePanel>(*form);
         parent->SetParent(form);
@@ -68,22 +60,11 @@ protected:
         button->OnClick = TNotifyEvent([this](TObject* s) { log.push_back(Who(s) + " click"); });
         backend.ProcessMessages();
     }
-    void TearDown() override {
-        app.reset();
-        SetBackend(previous_);
-    }
     std::string Who(TObject* s) const { return s == button ? "button" : "other"; }
 
-    HeadlessBackend backend;
-    std::unique_ptr<TApplication> app;
-    TForm* form = nullptr;
-    HeadlessWindow* window = nullptr;
     TImagePanel* parent = nullptr;
     TImagePanel* button = nullptr;
     std::vector<std::string> log;
-
-private:
-    Backend* previous_ = nullptr;
 };
 
 }  // namespace
@@ -577,52 +558,48 @@ TEST(ImgPnlScaled, ReleaseEdgesHoldAtEveryScaleAndFullscreen) {
     };
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.name);
-        HeadlessBackend backend;
+        testsupport::Installed<> backend;
         backend.SetScreen({Rect(0, 0, m.screenWidth, m.screenHeight), Rect(0, 0, m.screenWidth, m.screenHeight)});
         backend.SetDisplayOptions(m.options);
-        Backend* previous = SetBackend(&backend);
-        {
-            TApplication app;
-            TForm* form = nullptr;
-            app.CreateForm(form);
-            form->SetBounds(0, 0, 600, 420);
-            // The back button's place: a 74 x 61 button filling its parent panel at (513, 281).
-            auto* parent = TComponent::Make<TImagePanel>(*form);
-            parent->SetParent(form);
-            parent->SetBounds(513, 281, 74, 61);
-            parent->Picture()->SetGraphic(Solid(74, 61, kBlue).get());
-            auto* button = TComponent::Make<TImagePanel>(*form);
-            button->SetParent(parent);
-            button->SetAlign(alClient);
-            button->SetControlType(ctButton);
-            button->Picture()->SetGraphic(Solid(74, 61, kRed).get());
-            std::vector<std::string> log;
-            button->OnMouseUp = TMouseEvent([&log](TObject*, TMouseButton, TShiftState, int x, int y) {
-                log.push_back(std::to_string(x) + "," + std::to_string(y));
-            });
-            form->Show();
-            auto& window = *static_cast<HeadlessWindow*>(form->Handle());
-            backend.ProcessMessages();
-            ASSERT_EQ(window.CurrentPlacement(), m.want);
-            const Placement& p = window.CurrentPlacement();
-            auto device = [&](int logical, int origin, bool last) {
-                return origin + (logical * p.scale) + (last ? p.scale - 1 : 0);
-            };
-            for (const Case& c : cases) {
-                SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (c.last ? " last" : " first"));
-                log.clear();
-                window.Press(device(513 + 37, p.offset.X, false), device(281 + 30, p.offset.Y, false));
-                const int x = device(513 + c.x, p.offset.X, c.last), y = device(281 + c.y, p.offset.Y, c.last);
-                window.Move(x, y);
-                window.Release(x, y);
-                EXPECT_EQ(log.size(), c.fires ? 1u : 0u);
-                if (c.fires && !log.empty()) {
-                    EXPECT_EQ(log[0], std::to_string(c.x) + "," + std::to_string(c.y));
-                }
-                EXPECT_TRUE(button->Visible());
-                EXPECT_FALSE(button->Pressed());
+        TApplication app;
+        TForm* form = nullptr;
+        app.CreateForm(form);
+        form->SetBounds(0, 0, 600, 420);
+        // The back button's place: a 74 x 61 button filling its parent panel at (513, 281).
+        auto* parent = TComponent::Make<TImagePanel>(*form);
+        parent->SetParent(form);
+        parent->SetBounds(513, 281, 74, 61);
+        parent->Picture()->SetGraphic(Solid(74, 61, kBlue).get());
+        auto* button = TComponent::Make<TImagePanel>(*form);
+        button->SetParent(parent);
+        button->SetAlign(alClient);
+        button->SetControlType(ctButton);
+        button->Picture()->SetGraphic(Solid(74, 61, kRed).get());
+        std::vector<std::string> log;
+        button->OnMouseUp = TMouseEvent([&log](TObject*, TMouseButton, TShiftState, int x, int y) {
+            log.push_back(std::to_string(x) + "," + std::to_string(y));
+        });
+        form->Show();
+        auto& window = testsupport::WindowOf(*form);
+        backend.ProcessMessages();
+        ASSERT_EQ(window.CurrentPlacement(), m.want);
+        const Placement& p = window.CurrentPlacement();
+        auto device = [&](int logical, int origin, bool last) {
+            return origin + (logical * p.scale) + (last ? p.scale - 1 : 0);
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (c.last ? " last" : " first"));
+            log.clear();
+            window.Press(device(513 + 37, p.offset.X, false), device(281 + 30, p.offset.Y, false));
+            const int x = device(513 + c.x, p.offset.X, c.last), y = device(281 + c.y, p.offset.Y, c.last);
+            window.Move(x, y);
+            window.Release(x, y);
+            EXPECT_EQ(log.size(), c.fires ? 1u : 0u);
+            if (c.fires && !log.empty()) {
+                EXPECT_EQ(log[0], std::to_string(c.x) + "," + std::to_string(c.y));
             }
+            EXPECT_TRUE(button->Visible());
+            EXPECT_FALSE(button->Pressed());
         }
-        SetBackend(previous);
     }
 }

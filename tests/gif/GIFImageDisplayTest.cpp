@@ -10,18 +10,16 @@
 #include "GifFixtures.h"
 #include "components/TimerEx.h"
 #include "gif/GIFImage.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
+#include "support/HeadlessApp.h"
 
 using namespace giftest;
 using content::Disposal;
 using gif::TGIFImage;
 using platform::TBitmap;
 using platform::TRect;
-using platform::headless::HeadlessBackend;
-using platform::headless::HeadlessWindow;
 
 namespace {
 
@@ -334,16 +332,10 @@ TEST(TGIFImageScreen, FrameNumbersOutOfRangeSetFrameRangeAndChangeNothing) {
 
 // ---- on a form: painting, repaint and the animation clock (window timers, manual clock) ----
 
-class GifFormTest : public ::testing::Test {
+class GifFormTest : public testsupport::HeadlessAppTest {
 protected:
     void SetUp() override {
-        previous_ = platform::SetBackend(&backend);
-        app = std::make_unique<platform::TApplication>();
-        app->CreateForm(form);
-        form->SetBounds(0, 0, 60, 40);
-        form->SetColor(platform::RGB(255, 255, 0));
-        form->Show();
-        window = static_cast<HeadlessWindow*>(form->Handle());
+        ShowForm(60, 40, platform::RGB(255, 255, 0));
         g = platform::TComponent::Make<TTestGIF>(*form);
         g->SetThreaded(false);  // ticks from window timers on the manual clock
         g->SetParent(form);
@@ -356,10 +348,6 @@ protected:
             ++wraps;
         });
         backend.ProcessMessages();
-    }
-    void TearDown() override {
-        app.reset();
-        platform::SetBackend(previous_);
     }
     // Loads, then paints once (which enables the timer) and starts the log.
     void LoadAndPaint(const std::vector<std::uint8_t>& bytes) {
@@ -374,11 +362,6 @@ protected:
         return s;
     }
 
-    HeadlessBackend backend;
-    platform::Backend* previous_ = nullptr;
-    std::unique_ptr<platform::TApplication> app;
-    platform::TForm* form = nullptr;
-    HeadlessWindow* window = nullptr;
     TTestGIF* g = nullptr;
     std::vector<std::string> changes;
     int wraps = 0;

@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streaming.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Picture.h"
+#include "support/HeadlessApp.h"
 
 using namespace platform;
-using platform::headless::HeadlessBackend;
 using platform::headless::HeadlessWindow;
 
 namespace {
@@ -49,22 +48,12 @@ void Record(TControl* c, std::vector<std::string>& log, const std::string& name)
     c->OnDblClick = TNotifyEvent([&log, name](TObject*) { log.push_back(name + " dblclick"); });
 }
 
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public testsupport::HeadlessAppTest {
 protected:
     void SetUp() override {
-        previous_ = SetBackend(&backend);
-        app = std::make_unique<TApplication>();
-        app->SetTitle("TITLE");
-        app->CreateForm(form);
-        form->SetBounds(0, 0, 100, 80);
-        form->SetColor(clBlack);
-        form->Show();
-        window = static_cast<HeadlessWindow*>(form->Handle());
+        App().SetTitle("TITLE");
+        ShowForm(100, 80, clBlack);
         backend.ProcessMessages();
-    }
-    void TearDown() override {
-        app.reset();
-        SetBackend(previous_);
     }
     TPanel* NewPanel(TWinControl* parent, int l, int t, int w, int h, TColor color) {
         auto* p = TComponent::Make<TPanel>(*form);
@@ -75,14 +64,7 @@ protected:
         return p;
     }
 
-    HeadlessBackend backend;
-    std::unique_ptr<TApplication> app;
-    TForm* form = nullptr;
-    HeadlessWindow* window = nullptr;
     std::vector<std::string> log;
-
-private:
-    Backend* previous_ = nullptr;
 };
 
 }  // namespace
@@ -254,9 +236,9 @@ TEST_F(ControlsTest, ProcessMessagesDrainsTheQueueAndReturns) {
         backend.Post([&] { order.push_back(3); });  // queued while draining: handled too
     });
     backend.Post([&] { order.push_back(2); });
-    app->ProcessMessages();
+    application->ProcessMessages();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
-    app->ProcessMessages();  // nothing queued: returns at once
+    application->ProcessMessages();  // nothing queued: returns at once
     EXPECT_EQ(order.size(), 3u);
 }
 
@@ -279,13 +261,13 @@ TEST_F(ControlsTest, FailureInAHandlerShowsAnErrorBoxAndInputGoesOn) {
     EXPECT_EQ(ups, 2);  // the releases still arrived
     // A posted call's failure reaches the same handler.
     backend.Post([] { throw EReadError("posted"); });
-    app->ProcessMessages();
+    application->ProcessMessages();
     ASSERT_EQ(backend.AskedBoxes().size(), 2u);
     EXPECT_EQ(backend.AskedBoxes()[1].text, "posted");
     // Running out of memory says so in the toolkit's words, never with a library's class name.
     window->Click(15, 15, MouseButton::Middle);
     backend.Post([] { (void)std::vector<std::uint64_t>(std::vector<std::uint64_t>().max_size() + 1); });
-    app->ProcessMessages();
+    application->ProcessMessages();
     ASSERT_EQ(backend.AskedBoxes().size(), 4u);
     EXPECT_EQ(backend.AskedBoxes()[2].text, "Out of system resources");
     EXPECT_EQ(backend.AskedBoxes()[3].text, "Out of system resources");
@@ -394,7 +376,7 @@ TEST_F(ControlsTest, CloseRequestAsksTheFormAndTheMainFormTerminates) {
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(seen, caHide);
     EXPECT_TRUE(backend.QuitPosted());
-    EXPECT_TRUE(app->Terminated());
+    EXPECT_TRUE(application->Terminated());
     EXPECT_TRUE(form->Visible());  // the window goes when the loop ends, not before
 }
 
@@ -484,7 +466,7 @@ struct LayoutRegistrar {
 
 TEST_F(ControlsTest, CreateFormReadsTheLayoutBeforeOnCreateAndResizesOnceAfterLoading) {
     TLayoutForm* f = nullptr;
-    app->CreateForm(f);
+    application->CreateForm(f);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Name(), "Layout");
     EXPECT_EQ(f->createdWithChildren, 3);
@@ -504,12 +486,12 @@ TEST_F(ControlsTest, CreateFormReadsTheLayoutBeforeOnCreateAndResizesOnceAfterLo
     EXPECT_FALSE(inner->Enabled());
     // Each panel's size changes while loading give one Resize, after loading.
     EXPECT_EQ(f->resized, (std::vector<std::string>{"Outer", "Inner"}));
-    EXPECT_EQ(app->MainForm(), form);  // the first form stays the main form
+    EXPECT_EQ(application->MainForm(), form);  // the first form stays the main form
 }
 
 TEST_F(ControlsTest, LayoutRoundTripsThroughTheWriter) {
     TLayoutForm* f = nullptr;
-    app->CreateForm(f);
+    application->CreateForm(f);
     const std::string text = WriteComponentRes(*f);
     TLayoutForm copy(nullptr);
     ReadComponentRes(copy, text);
@@ -541,8 +523,8 @@ TEST_F(ControlsTest, ImageAutoSizeTakesThePictureSize) {
 TEST_F(ControlsTest, TerminateEndsRunWithoutAskingToClose) {
     int asked = 0;
     form->OnCloseQuery = TCloseQueryEvent([&](TObject*, bool&) { ++asked; });
-    app->Terminate();
-    app->Run();
+    application->Terminate();
+    application->Run();
     EXPECT_EQ(asked, 0);
-    EXPECT_TRUE(app->Terminated());
+    EXPECT_TRUE(application->Terminated());
 }

@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
+#include "support/HeadlessApp.h"
 
 using namespace platform;
-using platform::headless::HeadlessBackend;
-using platform::headless::HeadlessWindow;
 
 namespace {
 
@@ -30,17 +28,13 @@ public:
 };
 
 // A 600 x 420 black form with a red 10 x 10 square at (100, 50), shown on screen with options.
-class ScaledWindowTest : public ::testing::Test {
+class ScaledWindowTest : public testsupport::HeadlessAppTest {
 protected:
     void Open(const ScreenArea& screen, DisplayOptions options) {
         backend.SetScreen(screen);
         backend.SetFrame(kFrame);
         backend.SetDisplayOptions(options);
-        previous_ = SetBackend(&backend);
-        installed_ = true;
-        app = std::make_unique<TApplication>();
-        app->CreateForm(form);
-        form->SetBounds(0, 0, 600, 420);
+        NewForm(600, 420);
         form->SetColor(clBlack);
         form->SetBorderStyle(bsSingle);
         form->SetPosition(poScreenCenter);
@@ -52,13 +46,8 @@ protected:
             wheels.push_back({delta, at.X, at.Y});
         });
         form->Show();
-        window = static_cast<HeadlessWindow*>(form->Handle());
+        window = &testsupport::WindowOf(*form);
         backend.ProcessMessages();
-    }
-    void TearDown() override {
-        app.reset();
-        if (installed_) SetBackend(previous_);
-        installed_ = false;
     }
     // The outer window (frame included) lies on the screen's available area.
     void ExpectOnScreen() {
@@ -78,20 +67,12 @@ protected:
         EXPECT_EQ(window->DevicePixel(r.Right, r.Bottom - 1), clBlack);
     }
 
-    HeadlessBackend backend;
-    std::unique_ptr<TApplication> app;
-    TForm* form = nullptr;
-    HeadlessWindow* window = nullptr;
     std::vector<unsigned> keys;
     struct Turn {
         int delta, x, y;
         friend bool operator==(const Turn&, const Turn&) = default;
     };
     std::vector<Turn> wheels;
-
-private:
-    Backend* previous_ = nullptr;
-    bool installed_ = false;
 };
 
 ScreenArea Screen(int w, int h) { return {Rect(0, 0, w, h), Rect(0, 0, w, h)}; }
