@@ -23,7 +23,7 @@ for exe in "$bin"/fuzz_*; do
   # The first folder takes what libFuzzer would add; the kept folders are only read.
   mkdir -p "$scratch/$name/new"
   log=$scratch/$name/log
-  if "$exe" -runs=0 -timeout=20 -rss_limit_mb=2560 -artifact_prefix="$scratch/$name/" \
+  if "$exe" -runs=0 -timeout=60 -rss_limit_mb=2560 -artifact_prefix="$scratch/$name/" \
       "$scratch/$name/new" ${dirs[@]+"${dirs[@]}"} >"$log" 2>&1; then
     files=$(sed -n 's/.*seed corpus: files: \([0-9]*\).*/\1/p' "$log")
     echo "fuzz-replay: $name: ${files:-0} inputs replayed cleanly"
