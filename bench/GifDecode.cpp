@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -14,7 +14,8 @@
 #include "gif/GIFImage.h"
 #include "gif/GifReader.h"
 #include "platform/core/Stream.h"
-#include "tests/support/GifBuilder.cpp"
+#include "support/GifBuilder.h"
+#include "support/GiflibMemory.h"
 
 using testsupport::Bytes;
 using testsupport::FrameSpec;
@@ -96,19 +97,6 @@ const Bytes& Input(int which) {
     return inputs[which];
 }
 
-struct MemReader {
-    const Bytes* data;
-    std::size_t pos;
-};
-
-int Read(GifFileType* gif, GifByteType* buf, int n) {
-    auto* r = static_cast<MemReader*>(gif->UserData);
-    const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), r->data->size() - r->pos);
-    std::memcpy(buf, r->data->data() + r->pos, take);
-    r->pos += take;
-    return static_cast<int>(take);
-}
-
 // A new reader and decoded image for every load: what a first load costs.
 void FreshReader(benchmark::State& state, int which) {
     const Bytes& data = Input(which);
@@ -149,9 +137,9 @@ void FreshControl(benchmark::State& state, int which) {
 void Giflib(benchmark::State& state, int which) {
     const Bytes& data = Input(which);
     for (auto _ : state) {
-        MemReader r{&data, 0};
+        GiflibMemoryReader r{&data};
         int err = 0;
-        GifFileType* gif = DGifOpen(&r, Read, &err);
+        GifFileType* gif = DGifOpen(&r, ReadGiflibMemory, &err);
         if (!gif || DGifSlurp(gif) != GIF_OK) state.SkipWithError("giflib failed");
         benchmark::DoNotOptimize(gif->SavedImages);
         DGifCloseFile(gif, &err);

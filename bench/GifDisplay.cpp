@@ -16,10 +16,10 @@
 
 #include "content/GifEncoder.h"
 #include "gif/GIFImage.h"
+#include "gif/GifFixtures.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/qt/QtBackend.h"
-#include "platform/core/Stream.h"
 #include "platform/forms/Forms.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/services/Thread.h"
@@ -27,6 +27,8 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using giftest::Load;
 
 std::vector<content::Rgb> Palette() {
     std::vector<content::Rgb> p(256);
@@ -54,11 +56,6 @@ content::GifFrame MakeFrame(int left, int top, int w, int h, int seed, bool tran
     f.disposal = d;
     f.forceControlExtension = true;
     return f;
-}
-
-bool Load(gif::TGIFImage& g, const std::vector<std::uint8_t>& bytes) {
-    platform::TBytesStream s(bytes);
-    return g.LoadFromStream(s);
 }
 
 // 600 x 420: an opaque full frame, then two transparent 200 x 150 frames that restore the

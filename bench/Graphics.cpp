@@ -81,36 +81,10 @@ BENCHMARK(BM_MaskSrcAnd);
 const std::vector<std::uint8_t>& PageJpeg() {
     static const std::vector<std::uint8_t> bytes = [] {
         const int w = 460, h = 345;
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr jerr;
-        cinfo.err = jpeg_std_error(&jerr);
-        jpeg_create_compress(&cinfo);
-        unsigned char* out = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&cinfo, &out, &size);
-        cinfo.image_width = w;
-        cinfo.image_height = h;
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 85, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        std::vector<std::uint8_t> row(std::size_t(w) * 3);
-        while (cinfo.next_scanline < cinfo.image_height) {
-            const int y = int(cinfo.next_scanline);
-            for (int x = 0; x < w; ++x) {
-                row[std::size_t(x) * 3] = std::uint8_t(x * 255 / w);
-                row[std::size_t(x) * 3 + 1] = std::uint8_t((x ^ y) * 5);
-                row[std::size_t(x) * 3 + 2] = std::uint8_t(y * 255 / h);
-            }
-            JSAMPROW p = row.data();
-            jpeg_write_scanlines(&cinfo, &p, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        std::vector<std::uint8_t> result(out, out + size);
-        jpeg_destroy_compress(&cinfo);
-        std::free(out);
-        return result;
+        auto sample = [](int x, int y, int c) {
+            return std::uint8_t(c == 0 ? x * 255 / w : c == 1 ? (x ^ y) * 5 : y * 255 / h);
+        };
+        return jpegfixtures::Encode(w, h, jpegfixtures::Colour::Rgb, sample, {.quality = 85});
     }();
     return bytes;
 }

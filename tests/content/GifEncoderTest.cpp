@@ -2,12 +2,12 @@
 
 #include <gif_lib.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "content/GifEncoder.h"
 #include "content/Quantizer.h"
+#include "support/GiflibMemory.h"
 
 using namespace content;
 
@@ -17,40 +17,6 @@ namespace {
 struct Lcg {
     std::uint32_t state;
     std::uint32_t Next() { return state = state * 1664525u + 1013904223u; }
-};
-
-struct MemReader {
-    const std::vector<std::uint8_t>* data;
-    std::size_t pos = 0;
-};
-
-int ReadMem(GifFileType* gif, GifByteType* buf, int n) {
-    auto* r = static_cast<MemReader*>(gif->UserData);
-    const std::size_t left = r->data->size() - r->pos;
-    const std::size_t take = std::min<std::size_t>(left, static_cast<std::size_t>(n));
-    std::memcpy(buf, r->data->data() + r->pos, take);
-    r->pos += take;
-    return static_cast<int>(take);
-}
-
-// Decodes with giflib, the independent reader these tests trust.
-struct Decoded {
-    GifFileType* gif = nullptr;
-    MemReader reader;
-    explicit Decoded(const std::vector<std::uint8_t>& bytes) : reader{&bytes} {
-        int err = 0;
-        gif = DGifOpen(&reader, ReadMem, &err);
-        if (gif && DGifSlurp(gif) != GIF_OK) {
-            DGifCloseFile(gif, &err);
-            gif = nullptr;
-        }
-    }
-    ~Decoded() {
-        int err = 0;
-        if (gif) DGifCloseFile(gif, &err);
-    }
-    Decoded(const Decoded&) = delete;
-    Decoded& operator=(const Decoded&) = delete;
 };
 
 std::vector<Rgb> MakePalette(int n) {
@@ -126,7 +92,7 @@ TEST(GifEncoder, RoundTripsThroughGiflib) {
             SingleFrame(c.w, c.h, MakePalette(c.colours), MakeIndices(c.w, c.h, c.colours, c.pattern, seed++));
         image.frames[0].interlaced = c.interlaced;
         const std::vector<std::uint8_t> bytes = EncodeGif(image);
-        Decoded d(bytes);
+        GiflibDecoded d(bytes);
         ASSERT_NE(d.gif, nullptr);
         ASSERT_EQ(d.gif->ImageCount, 1);
         EXPECT_EQ(d.gif->SWidth, c.w);
@@ -161,7 +127,7 @@ TEST(GifEncoder, AnimationKeepsDelaysDisposalTransparencyAndLoop) {
     second.transparentIndex = 3;
     image.frames.push_back(second);
     const std::vector<std::uint8_t> bytes = EncodeGif(image);
-    Decoded d(bytes);
+    GiflibDecoded d(bytes);
     ASSERT_NE(d.gif, nullptr);
     ASSERT_EQ(d.gif->ImageCount, 2);
 
@@ -226,7 +192,7 @@ TEST(GifEncoder, SameInputGivesIdenticalBytes) {
     };
     const std::vector<std::uint8_t> first = make();
     EXPECT_EQ(first, make());
-    Decoded d(first);
+    GiflibDecoded d(first);
     ASSERT_NE(d.gif, nullptr);
 }
 

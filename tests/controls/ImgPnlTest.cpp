@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "controls/ImgPnl.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Streaming.h"
@@ -15,6 +13,7 @@
 #include "platform/graphics/Jpeg.h"
 #include "platform/graphics/Picture.h"
 #include "support/HeadlessApp.h"
+#include "support/JpegFixtures.h"
 
 using namespace platform;
 using controls::ctButton;
@@ -338,29 +337,10 @@ std::vector<std::uint8_t> CompressedValue(TGraphic& graphic) {
 
 // A w x h JPEG image from libjpeg's own compressor, all one grey.
 std::unique_ptr<TJPEGImage> GreyJpeg(int w, int h) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(w);
-    cinfo.image_height = static_cast<JDIMENSION>(h);
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(w), 128);
-    for (int y = 0; y < h; ++y) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
+    const std::vector<std::uint8_t> bytes =
+        jpegfixtures::Encode(w, h, jpegfixtures::Colour::Grey, [](int, int, int) { return std::uint8_t{128}; });
     TMemoryStream m;
-    m.WriteBuffer(out, static_cast<std::int64_t>(size));
-    std::free(out);
+    m.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     m.SetPosition(0);
     auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->LoadFromStream(m);

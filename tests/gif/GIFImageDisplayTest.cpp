@@ -99,14 +99,6 @@ TEST(TGIFImageControl, DestRectPlacesThePicture) {
     }
 }
 
-std::unique_ptr<TBitmap> Target(int w, int h, platform::TColor color) {
-    auto b = std::make_unique<TBitmap>();
-    b->SetSize(w, h);
-    b->Canvas()->SetBrushColor(color);
-    b->Canvas()->FillRect(platform::Rect(0, 0, w, h));
-    return b;
-}
-
 TEST(TGIFImageControl, TileDrawsWholeRowsAndColumnsFromTheTopLeft) {
     // 40 x 30 with a white corner pixel, in a 100 x 60 control drawn onto a larger target so that
     // the tiles beyond the control's edge are visible.

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "GifFixtures.h"
 #include "gif/GIFImage.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
@@ -19,33 +20,12 @@
 
 using namespace testsupport;
 using namespace gif;
+using giftest::Load;
+using giftest::Px;
 using platform::TBitmap;
 using platform::TBytesStream;
 
 namespace {
-
-bool Load(TGIFImage& g, const Bytes& bytes) {
-    TBytesStream s(bytes);
-    return g.LoadFromStream(s);
-}
-
-// Header and logical screen: 8 x 8, 2-bit global table.
-GifBuilder Start(std::string_view sig = "GIF89a", int w = 8, int h = 8, int bits = 2) {
-    GifBuilder b;
-    b.Header(sig).Screen(w, h, bits);
-    return b;
-}
-
-FrameSpec Frame(int w, int h, std::uint8_t fill = 1) {
-    FrameSpec f;
-    f.width = w;
-    f.height = h;
-    f.pixels.assign(static_cast<std::size_t>(w * h), fill);
-    return f;
-}
-
-// Index of pixel (x, y), top row 0, of an 8-bit bitmap.
-int Px(const TBitmap& b, int x, int y) { return b.ScanLine(y)[x]; }
 
 std::string TempPath(const char* name) {
     return (std::filesystem::temp_directory_path() / (std::string("orv-gif-") + name)).string();

@@ -116,18 +116,9 @@ TEST(GifComposerCorpus, AnimationsComposeAsAnIndependentReferenceDoes) {
     for (const std::string& path : AnimatedCorpusFiles()) {
         std::ifstream in(path, std::ios::binary);
         const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        GiflibMemoryReader reader{&data};
-        int err = 0;
-        GifFileType* gif = DGifOpen(&reader, ReadGiflibMemory, &err);
-        if (!gif) continue;
-        struct Close {
-            GifFileType* g;
-            ~Close() {
-                int e = 0;
-                DGifCloseFile(g, &e);
-            }
-        } close{gif};
-        if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 2 || gif->ImageCount > 256) continue;
+        const GiflibDecoded lib(data);
+        GifFileType* gif = lib.gif;
+        if (!gif || gif->ImageCount < 2 || gif->ImageCount > 256) continue;
 
         giftest::Composed g;
         if (!g.Load(data) || g.image.frameCount != gif->ImageCount) continue;

@@ -220,15 +220,6 @@ TEST(GifComposer, CopyOfTheScreenKeepsItsPixelsAcrossTheNextStart) {
     EXPECT_EQ(Letter(copy.Canvas()->Pixel(1, 0)), 'G');
 }
 
-// A 32-bit target filled with one colour.
-std::unique_ptr<TBitmap> Target(int w, int h, platform::TColor color) {
-    auto b = std::make_unique<TBitmap>();
-    b->SetSize(w, h);
-    b->Canvas()->SetBrushColor(color);
-    b->Canvas()->FillRect(platform::Rect(0, 0, w, h));
-    return b;
-}
-
 std::string Row(TBitmap& b, int y) {
     std::string s;
     for (int x = 0; x < b.Width(); ++x) s += Letter(b.Canvas()->Pixel(x, y));

@@ -1,7 +1,8 @@
 #pragma once
-// Helpers shared by the composer and control tests: small pictures through the content encoder,
-// the composed screen written as text, and the control with the operations its tests reach.
+// Helpers shared by the GIF tests: small pictures through the content encoder, pixels and the
+// composed screen written as text, and the control with the operations its tests reach.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,23 @@ inline char Letter(platform::TColor c) {
         case platform::RGB(255, 255, 0): return 'Y';
         default: return '?';
     }
+}
+
+// Index of pixel (x, y), top row 0, of an 8-bit bitmap.
+inline int Px(const platform::TBitmap& b, int x, int y) { return b.ScanLine(y)[x]; }
+
+// Whether pixel (x, y) of a 1-bit mask is set (white: transparent).
+inline bool MaskBit(const platform::TBitmap& m, int x, int y) {
+    return (m.ScanLine(y)[x / 8] & (0x80 >> (x % 8))) != 0;
+}
+
+// A 32-bit target filled with one colour.
+inline std::unique_ptr<platform::TBitmap> Target(int w, int h, platform::TColor color) {
+    auto b = std::make_unique<platform::TBitmap>();
+    b->SetSize(w, h);
+    b->Canvas()->SetBrushColor(color);
+    b->Canvas()->FillRect(platform::Rect(0, 0, w, h));
+    return b;
 }
 
 // The composed screen as rows of letters joined by '|'; '.' where the mask is white, which

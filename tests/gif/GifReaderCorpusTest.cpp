@@ -23,24 +23,6 @@ namespace {
 
 std::vector<std::string> CorpusFiles() { return GifCorpusFiles(); }
 
-// The oracle's frames, or nullptr when it refuses the file.
-struct GifLib {
-    GifFileType* gif = nullptr;
-    GiflibMemoryReader reader;
-    explicit GifLib(const Bytes& data) : reader{&data} {
-        int err = 0;
-        gif = DGifOpen(&reader, ReadGiflibMemory, &err);
-        if (gif && DGifSlurp(gif) != GIF_OK) {
-            DGifCloseFile(gif, &err);
-            gif = nullptr;
-        }
-    }
-    ~GifLib() {
-        int err = 0;
-        if (gif) DGifCloseFile(gif, &err);
-    }
-};
-
 // A file whose image data is plainly standard: every image's minimum code size is 2..8 (the
 // reader widens codes by the table, which differs from the oracle only below 2).
 bool WellFormedCodeSizes(const Bytes& data, const GifFileType* g) {
@@ -77,7 +59,7 @@ bool WellFormedCodeSizes(const Bytes& data, const GifFileType* g) {
 
 // Compares every frame's indices, geometry and transparency; returns how many frames matched.
 int CompareWithGifLib(const Bytes& data, const std::string& name) {
-    GifLib lib(data);
+    GiflibDecoded lib(data);
     GifReader reader;
     DecodedImage ours;
     const bool loaded = reader.Read(data, ours) == ReadStatus::Ok;

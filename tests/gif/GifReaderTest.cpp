@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GifFixtures.h"
 #include "gif/GifReader.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
@@ -14,28 +15,11 @@
 
 using namespace testsupport;
 using namespace gif;
+using giftest::MaskBit;
+using giftest::Px;
 using platform::TBitmap;
 
 namespace {
-
-// Header and logical screen: 8 x 8, 2-bit global table.
-GifBuilder Start(std::string_view sig = "GIF89a", int w = 8, int h = 8, int bits = 2) {
-    GifBuilder b;
-    b.Header(sig).Screen(w, h, bits);
-    return b;
-}
-
-FrameSpec Frame(int w, int h, std::uint8_t fill = 1) {
-    FrameSpec f;
-    f.width = w;
-    f.height = h;
-    f.pixels.assign(static_cast<std::size_t>(w * h), fill);
-    return f;
-}
-
-// Index of pixel (x, y), top row 0, of an 8-bit bitmap.
-int Px(const TBitmap& b, int x, int y) { return b.ScanLine(y)[x]; }
-bool MaskBit(const TBitmap& m, int x, int y) { return (m.ScanLine(y)[x / 8] & (0x80 >> (x % 8))) != 0; }
 
 // A reader with the image it fills, as a caller keeps them between reads.
 struct Reading {

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <jpeglib.h>
-
 #include "GraphicsTestUtil.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
@@ -26,33 +24,8 @@ std::uint8_t Channel(int x, int y, int c, int w, int h) {
 
 // Encodes the gradient with libjpeg's compressor.
 std::vector<std::uint8_t> EncodeGradient(int w, int h, int quality = 95) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(w);
-    cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<std::uint8_t> row(std::size_t(w) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) row[std::size_t(x) * 3 + std::size_t(c)] = Channel(x, y, c, w, h);
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<std::uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
+    return jpegfixtures::Encode(w, h, jpegfixtures::Colour::Rgb,
+                                [w, h](int x, int y, int c) { return Channel(x, y, c, w, h); }, {.quality = quality});
 }
 
 void Load(TJPEGImage& j, const std::vector<std::uint8_t>& bytes) {
@@ -63,32 +36,8 @@ void Load(TJPEGImage& j, const std::vector<std::uint8_t>& bytes) {
 // An 8 x 8 picture of one CMYK colour, written as given; adobe: with the Adobe marker, which
 // libjpeg writes for CMYK and which says the values are stored inverted (255 is no ink).
 std::vector<std::uint8_t> EncodeCmyk(const std::uint8_t (&cmyk)[4], bool adobe) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = 8;
-    cinfo.image_height = 8;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    cinfo.write_Adobe_marker = adobe ? TRUE : FALSE;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<std::uint8_t> row;
-    for (int x = 0; x < 8; ++x) row.insert(row.end(), cmyk, cmyk + 4);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<std::uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
+    return jpegfixtures::Encode(8, 8, jpegfixtures::Colour::Cmyk, [&cmyk](int, int, int c) { return cmyk[c]; },
+                                {.quality = 100, .adobeMarker = adobe});
 }
 
 }  // namespace

@@ -204,4 +204,18 @@ Bytes TestPalette(int bits) {
     return p;
 }
 
+GifBuilder Start(std::string_view signature, int width, int height, int globalColorBits) {
+    GifBuilder b;
+    b.Header(signature).Screen(width, height, globalColorBits);
+    return b;
+}
+
+FrameSpec Frame(int width, int height, std::uint8_t fill) {
+    FrameSpec f;
+    f.width = width;
+    f.height = height;
+    f.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+    return f;
+}
+
 }  // namespace testsupport

@@ -75,4 +75,11 @@ private:
 // A palette of 2^bits entries with distinct colours.
 Bytes TestPalette(int bits);
 
+// The start most tests build on: header and logical screen, 8 x 8 with a 2-bit global table
+// unless told otherwise.
+GifBuilder Start(std::string_view signature = "GIF89a", int width = 8, int height = 8, int globalColorBits = 2);
+
+// A width x height frame at the origin, every pixel the index fill.
+FrameSpec Frame(int width, int height, std::uint8_t fill = 1);
+
 }  // namespace testsupport

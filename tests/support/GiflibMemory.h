@@ -20,3 +20,24 @@ inline int ReadGiflibMemory(GifFileType* gif, GifByteType* buf, int n) {
     r->pos += take;
     return static_cast<int>(take);
 }
+
+// A file decoded whole by giflib (DGifOpen, then DGifSlurp), the independent reader the tests
+// trust; gif is nullptr where giflib refuses the file. data must outlive it.
+struct GiflibDecoded {
+    GifFileType* gif = nullptr;
+    GiflibMemoryReader reader;
+    explicit GiflibDecoded(const std::vector<std::uint8_t>& data) : reader{&data} {
+        int err = 0;
+        gif = DGifOpen(&reader, ReadGiflibMemory, &err);
+        if (gif && DGifSlurp(gif) != GIF_OK) {
+            DGifCloseFile(gif, &err);
+            gif = nullptr;
+        }
+    }
+    ~GiflibDecoded() {
+        int err = 0;
+        if (gif) DGifCloseFile(gif, &err);
+    }
+    GiflibDecoded(const GiflibDecoded&) = delete;
+    GiflibDecoded& operator=(const GiflibDecoded&) = delete;
+};

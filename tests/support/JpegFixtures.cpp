@@ -41,7 +41,7 @@ std::vector<std::pair<std::size_t, std::size_t>> Scans(const Bytes& b) {
 
 }  // namespace
 
-Bytes Flat(int w, int h, Colour colour, bool progressive) {
+Bytes Encode(int w, int h, Colour colour, const Sampler& sample, const Options& options) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -54,10 +54,16 @@ Bytes Flat(int w, int h, Colour colour, bool progressive) {
     cinfo.input_components = colour == Colour::Grey ? 1 : colour == Colour::Rgb ? 3 : 4;
     cinfo.in_color_space = colour == Colour::Grey ? JCS_GRAYSCALE : colour == Colour::Rgb ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&cinfo);
-    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_set_quality(&cinfo, options.quality, TRUE);
+    if (options.progressive) jpeg_simple_progression(&cinfo);
+    if (options.adobeMarker) cinfo.write_Adobe_marker = *options.adobeMarker ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(std::size_t(w) * std::size_t(cinfo.input_components), 90);
+    const int n = cinfo.input_components;
+    std::vector<JSAMPLE> row(std::size_t(w) * std::size_t(n));
     while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < n; ++c) row[std::size_t(x) * std::size_t(n) + std::size_t(c)] = sample(x, y, c);
         JSAMPROW p = row.data();
         jpeg_write_scanlines(&cinfo, &p, 1);
     }
@@ -66,6 +72,10 @@ Bytes Flat(int w, int h, Colour colour, bool progressive) {
     jpeg_destroy_compress(&cinfo);
     std::free(out);
     return bytes;
+}
+
+Bytes Flat(int w, int h, Colour colour, bool progressive) {
+    return Encode(w, h, colour, [](int, int, int) { return std::uint8_t{90}; }, {.progressive = progressive});
 }
 
 Bytes DeclaringSize(Bytes jpeg, int w, int h) {

@@ -2,6 +2,8 @@
 // Small JPEG files made with libjpeg's own compressor, and the damage done to them that real
 // pages have shown: a header declaring a size far beyond the data, no quantisation table.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace jpegfixtures {
@@ -9,6 +11,21 @@ namespace jpegfixtures {
 using Bytes = std::vector<std::uint8_t>;
 
 enum class Colour { Grey, Rgb, Cmyk };
+
+// How a picture is compressed; what is not said is libjpeg's default.
+struct Options {
+    int quality = 75;
+    bool progressive = false;
+    // With the Adobe marker, which says CMYK is stored inverted; unset: libjpeg's choice (only
+    // CMYK gets one).
+    std::optional<bool> adobeMarker = std::nullopt;
+};
+
+// Sample c (R, G, B; C, M, Y, K; or the grey) of pixel (x, y), top row 0.
+using Sampler = std::function<std::uint8_t(int x, int y, int c)>;
+
+// A w x h picture compressed by libjpeg's own compressor.
+Bytes Encode(int w, int h, Colour colour, const Sampler& sample, const Options& options = {});
 
 // A w x h picture of one flat colour; progressive: every coefficient of the whole picture is
 // kept while decoding.
