@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "components/IniGT.h"
 #include "components/TimerEx.h"
 #include "platform/backend/Backend.h"
@@ -29,6 +30,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using bench::Median;
 
 const fs::path& BenchDir() {
     static const fs::path dir = [] {
@@ -83,11 +86,6 @@ void BM_IniReadInteger(benchmark::State& state) {
 }
 BENCHMARK(BM_IniReadInteger);
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -209,30 +207,14 @@ void BM_ClickPlayToFirstCallback(benchmark::State& state) {
 }
 BENCHMARK(BM_ClickPlayToFirstCallback)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Remembers each run's time so the INI ratio can be quoted against its peer.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto a = times_.find("BM_IniReadInteger"), b = times_.find("BM_IniFileIntoMemory");
-        if (a != times_.end() && b != times_.end() && b->second > 0)
-            std::printf("ReadInteger / file into memory = %.2f (target <= 1.5)\n", a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ini = reporter.Seconds("BM_IniReadInteger"), file = reporter.Seconds("BM_IniFileIntoMemory");
+    if (ini > 0 && file > 0) std::printf("ReadInteger / file into memory = %.2f (target <= 1.5)\n", ini / file);
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(BenchDir(), ec);

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/RatioReporter.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"
@@ -183,30 +184,13 @@ BENCHMARK(BM_JpegDecodePeakMemory)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// Keeps every run's throughput and time for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) bytesPerSecond[r.benchmark_name()] = it->second;
-            auto peak = r.counters.find("peak_MB");
-            if (peak != r.counters.end()) peakMb[r.benchmark_name()] = peak->second;
-            seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> bytesPerSecond, seconds, peakMb;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double mem = reporter.bytesPerSecond["BM_Memcpy"];
+    const double mem = reporter.Counter("BM_Memcpy", "bytes_per_second");
     std::printf("\nthroughput against memcpy (%.2f GB/s):\n", mem / 1e9);
     const struct {
         const char* name;
@@ -214,15 +198,15 @@ int main(int argc, char** argv) {
     } blits[] = {
         {"BM_BitBlt_SRCCOPY", 0.5}, {"BM_BitBlt_SRCAND", 0.5}, {"BM_BitBlt_SRCINVERT", 0.5}, {"BM_MaskSrcAnd", 0.25}};
     for (const auto& b : blits) {
-        if (!reporter.bytesPerSecond.count(b.name) || mem <= 0) continue;
-        const double bps = reporter.bytesPerSecond[b.name];
+        if (!reporter.Has(b.name, "bytes_per_second") || mem <= 0) continue;
+        const double bps = reporter.Counter(b.name, "bytes_per_second");
         std::printf("  %-22s %6.2f GB/s  ratio %.2f  (needs >= %.2f)\n", b.name, bps / 1e9, bps / mem, b.target);
     }
-    if (reporter.seconds.count("BM_JpegBareLibjpeg") && reporter.seconds.count("BM_JpegTJPEGImage")) {
-        const double bare = reporter.seconds["BM_JpegBareLibjpeg"], ours = reporter.seconds["BM_JpegTJPEGImage"];
+    if (reporter.Has("BM_JpegBareLibjpeg") && reporter.Has("BM_JpegTJPEGImage")) {
+        const double bare = reporter.Seconds("BM_JpegBareLibjpeg"), ours = reporter.Seconds("BM_JpegTJPEGImage");
         std::printf(
             "JPEG 460 x 345 load + decode: TJPEGImage %.3f ms, bare libjpeg %.3f ms, ratio %.2f (needs <= 1.10)\n",
-            ours / 1e6, bare / 1e6, ours / bare);
+            ours * 1e3, bare * 1e3, ours / bare);
     }
     const struct {
         const char* name;
@@ -232,9 +216,9 @@ int main(int argc, char** argv) {
                  {"BM_JpegDecodePeakMemory/picture:2/iterations:1", "baseline 8150 x 8150"}};
     const double capMb = static_cast<double>(kMaxJpegDecodeBytes) / (1 << 20);
     for (const auto& p : peaks)
-        if (reporter.peakMb.count(p.name))
-            std::printf("JPEG load + decode, %-42s peak %7.1f MiB (needs <= %.0f)\n", p.what, reporter.peakMb[p.name],
-                        capMb);
+        if (reporter.Has(p.name, "peak_MB"))
+            std::printf("JPEG load + decode, %-42s peak %7.1f MiB (needs <= %.0f)\n", p.what,
+                        reporter.Counter(p.name, "peak_MB"), capMb);
     benchmark::Shutdown();
     return 0;
 }

@@ -29,6 +29,7 @@
 
 #include "app/Main.h"
 #include "app/Startup.h"
+#include "bench/RatioReporter.h"
 #include "components/IniGT.h"
 #include "controls/ImgPnl.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -45,6 +46,8 @@ using platform::headless::HeadlessWindow;
 
 namespace {
 
+using bench::Median;
+
 const std::string kRun = ORV_RUN_DIR;
 constexpr int kPage = 5;
 constexpr std::uint64_t kPaddedBytes = std::uint64_t{650} << 20;
@@ -57,11 +60,6 @@ std::int64_t NowNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // Opens path as the player does and mounts it; the title folder, or empty on failure.

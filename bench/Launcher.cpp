@@ -24,22 +24,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "bench/probe/ProbeRun.h"
 #include "launcher/LauncherWindow.h"
 #include "launcher/MediaScan.h"
 
 namespace {
 
+using bench::Median;
+
 namespace fs = std::filesystem;
 using probe::RunOnce;
 using probe::Sample;
 
 constexpr int kTitles = 20;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // 20 title folders (the sample's opening picture each, as the launcher reads no more of them)
 // and a config folder listing them; made once.

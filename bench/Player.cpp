@@ -28,6 +28,7 @@
 
 #include "app/Main.h"
 #include "app/Startup.h"
+#include "bench/RatioReporter.h"
 #include "components/IniGT.h"
 #include "controls/ImgPnl.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -202,31 +203,11 @@ void BM_PeakRssPlayerVsBareQtWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakRssPlayerVsBareQtWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Keeps every run's time for the ratio lines.
-// Keeps every run's time (seconds) for the ratio lines; with repetitions, their median.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()].push_back(r.GetAdjustedRealTime() /
-                                                    benchmark::GetTimeUnitMultiplier(r.time_unit));
-    }
-    bool Has(const std::string& name) const { return times.count(name) != 0; }
-    double Seconds(const std::string& name) const {
-        std::vector<double> v = times.at(name);
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-    std::map<std::string, std::vector<double>> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string base = "BM_PageTurn/shown:0";
     if (reporter.Has(base)) {

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "bench/probe/ProbeRun.h"
 
 namespace {
 
+using bench::Median;
 using probe::RunOnce;
 using probe::Sample;
 
@@ -48,11 +50,6 @@ void BM_StartupPlayerAndBareQtWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartupPlayerAndBareQtWindow)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 }  // namespace
 
