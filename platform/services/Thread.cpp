@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/backend/Backend.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Streaming.h"
 #include "platform/core/System.h"
 
@@ -33,6 +34,8 @@ struct TThread::State {
 
 namespace {
 
+std::atomic<SleepClock*> g_sleepClock{nullptr};
+
 void ApplyPriority(long tid, TThreadPriority priority) {
     if (tid == 0) return;
     // The idle scheduling class for the idle level; nice values for the rest (Win32 levels, scaled).
@@ -41,6 +44,8 @@ void ApplyPriority(long tid, TThreadPriority priority) {
 }
 
 }  // namespace
+
+SleepClock* SetSleepClock(SleepClock* clock) { return g_sleepClock.exchange(clock); }
 
 const std::vector<TEnumName>& ThreadPriorityNames() {
     static const std::vector<TEnumName> names = {{tpIdle, "tpIdle"},
@@ -205,20 +210,38 @@ void TThread::PausePoint() {
 
 int TThread::Sleep(unsigned ms) {
     State& s = *state_;
+    // The program sleeps on the steady clock; a test may have installed a clock of its own, which
+    // wakes the sleeper whenever its time moves. Pauses and terminate requests are the same.
+    SleepClock* const clock = g_sleepClock.load();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::unique_lock lock(s.m);
+    const int sleeper = !clock ? 0 : clock->Enter(clock->NowMs() + ms, [weak = std::weak_ptr<State>(state_)] {
+        if (const std::shared_ptr<State> state = weak.lock()) {
+            std::lock_guard l(state->m);
+            state->wake.notify_all();
+        }
+    });
+    ScopeExit leave([&] {
+        if (clock) clock->Leave(sleeper);
+    });
     for (;;) {
         if (s.terminated) return 1;
         if (s.suspendPending) {
             s.parked = true;
-            s.wake.wait(lock, [&] { return !s.suspendPending || s.terminated; });
+            while (s.suspendPending && !s.terminated) {
+                if (clock) clock->Waiting(sleeper);
+                s.wake.wait(lock);
+            }
             s.parked = false;
             s.suspended = false;
             s.resumed.notify_all();
             continue;
         }
-        if (std::chrono::steady_clock::now() >= deadline) return 0;
-        s.wake.wait_until(lock, deadline, [&] { return s.suspendPending || s.terminated; });
+        if (clock ? clock->Due(sleeper) : std::chrono::steady_clock::now() >= deadline) return 0;
+        if (clock)
+            s.wake.wait(lock);
+        else
+            s.wake.wait_until(lock, deadline, [&] { return s.suspendPending || s.terminated; });
     }
 }
 

@@ -1,10 +1,33 @@
 #pragma once
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace platform {
+
+// The time TThread::Sleep runs on. None is installed in the program, whose workers sleep on the
+// system's steady clock; a test installs one it moves by hand. Every call comes from a sleeping
+// worker holding its own lock, so an implementation calls wake functions with no lock of its own
+// held.
+class SleepClock {
+public:
+    virtual ~SleepClock() = default;
+    // Milliseconds from any fixed start.
+    virtual std::int64_t NowMs() = 0;
+    // A sleep until deadline begins; wake is to be called whenever the time moves, until Leave.
+    virtual int Enter(std::int64_t deadline, std::function<void()> wake) = 0;
+    // Whether the sleeper's deadline has come; when it has not, the sleeper waits again.
+    virtual bool Due(int sleeper) = 0;
+    // The sleeper is paused and waits again.
+    virtual void Waiting(int sleeper) = 0;
+    virtual void Leave(int sleeper) = 0;
+};
+
+// Installs clock for the sleeps that begin from now on (nullptr: the system's); returns the
+// previous one. A clock must outlive every sleep begun on it.
+SleepClock* SetSleepClock(SleepClock* clock);
 
 struct TEnumName;
 

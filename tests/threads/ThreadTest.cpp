@@ -8,10 +8,12 @@
 #include <stdexcept>
 
 #include "platform/services/Thread.h"
+#include "support/ManualClock.h"
 #include "threads/UiLoop.h"
 
 using namespace platform;
 using namespace testui;
+using testsupport::InstalledManualClock;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -57,10 +59,6 @@ private:
     unsigned ms_;
 };
 
-double MsBetween(Clock::time_point from, Clock::rep to) {
-    return std::chrono::duration<double, std::milli>(Clock::time_point(Clock::duration(to)) - from).count();
-}
-
 }  // namespace
 
 TEST(TThread, PausedThreadMakesNoProgressUntilResumed) {
@@ -90,33 +88,36 @@ TEST(TThread, ThreadSuspendedBeforeStartWaitsAtItsStart) {
 }
 
 TEST(TThread, PauseInsideASleepKeepsItsDeadline) {
+    InstalledManualClock clock;
     // Paused and resumed before the deadline: the sleep still ends at its deadline.
     {
         TOneSleep t(150);
-        const auto start = Clock::now();
         t.Start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(clock->WaitForSleepers());
+        ASSERT_TRUE(clock->Advance(20));
         t.Suspend();
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        ASSERT_TRUE(clock->Advance(40));
         t.Resume();
-        t.WaitFor();
+        ASSERT_TRUE(clock->Advance(89));
+        EXPECT_EQ(clock->Sleepers(), 1u) << "149 ms after it began, with 40 of them paused";
+        EXPECT_EQ(t.endedAt.load(), 0);
+        ASSERT_TRUE(clock->Advance(1));
+        ASSERT_TRUE(PumpUntil([&] { return t.endedAt.load() != 0; }));
         EXPECT_EQ(t.result.load(), 0);
-        const double ended = MsBetween(start, t.endedAt.load());
-        EXPECT_GE(ended, 149.0);
-        EXPECT_LT(ended, 400.0);
     }
     // Resumed after the deadline: the sleep ends at once, not a whole interval later.
     {
         TOneSleep t(50);
         t.Start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(clock->WaitForSleepers());
+        ASSERT_TRUE(clock->Advance(10));
         t.Suspend();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_EQ(t.endedAt.load(), 0) << "no progress while paused";
-        const auto resumedAt = Clock::now();
+        ASSERT_TRUE(clock->Advance(200));
+        EXPECT_EQ(clock->Sleepers(), 1u) << "no progress while paused";
+        EXPECT_EQ(t.endedAt.load(), 0);
         t.Resume();
-        t.WaitFor();
-        EXPECT_LT(MsBetween(resumedAt, t.endedAt.load()), 40.0);
+        EXPECT_TRUE(PumpUntil([&] { return t.endedAt.load() != 0; })) << "with the clock where it stood";
+        EXPECT_EQ(t.result.load(), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -9,18 +10,17 @@
 #include "platform/core/AppHooks.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streaming.h"
+#include "support/ManualClock.h"
 #include "threads/UiLoop.h"
 
 using namespace components;
 using namespace platform;
 using namespace testui;
+using testsupport::InstalledManualClock;
+using testsupport::ManualClock;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double MsBetween(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
 
 // Records every OnTimer call: how many, on which thread, with which sender, and when.
 struct Recorder {
@@ -30,6 +30,7 @@ struct Recorder {
     std::vector<TObject*> senders;
     std::vector<Clock::time_point> times;
     std::function<void(TTimerEx&)> action;  // runs inside the handler (set before ticking)
+    std::condition_variable counted;
 
     TNotifyEvent Handler() {
         return TNotifyEvent([this](TObject* sender) {
@@ -38,17 +39,35 @@ struct Recorder {
                 threads.push_back(std::this_thread::get_id());
                 senders.push_back(sender);
                 times.push_back(Clock::now());
+                ++count;
+                counted.notify_all();
             }
-            ++count;
             if (action) action(*static_cast<TTimerEx*>(sender));
         });
     }
+    // Waits (5 s at most) for the count to reach n, without running the UI loop.
+    bool WaitForCount(int n) {
+        std::unique_lock lock(m);
+        return counted.wait_for(lock, std::chrono::seconds(5), [&] { return count.load() >= n; });
+    }
 };
 
+// One interval of the worker's sleep on the manual clock: once the worker sleeps, the time
+// moves on by ms and the worker has seen it (a due tick is then under way).
+::testing::AssertionResult Step(ManualClock& clock, std::int64_t ms) {
+    if (!clock.WaitForSleepers()) return ::testing::AssertionFailure() << "the worker never went to sleep";
+    if (!clock.Advance(ms)) return ::testing::AssertionFailure() << "the worker did not see the time move";
+    return ::testing::AssertionSuccess();
+}
+
 // A new timer's worker begins with a 1000 ms sleep; a fresh worker made after the interval is
-// set starts with the short one.
-void FreshWorker(TTimerEx& timer) {
+// set starts with the short one. On a manual clock the released worker has left its sleep
+// before the fresh one starts, so that the only sleeper is the fresh one.
+void FreshWorker(TTimerEx& timer, ManualClock* clock = nullptr) {
     timer.SetThreaded(false);
+    if (clock) {
+        ASSERT_TRUE(clock->WaitForSleepers(0, 0));
+    }
     timer.SetThreaded(true);
 }
 
@@ -228,12 +247,16 @@ TEST_F(TimerExTest, NewTimerHasARunningWorkerAndTheDefaults) {
 }
 
 TEST_F(TimerExTest, ThreadModeTicksOnTheUiThreadOrOnTheWorker) {
+    InstalledManualClock clock;
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetInterval(10);
-    FreshWorker(timer);
+    FreshWorker(timer, &*clock);
     timer.SetOnTimer(r.Handler());
-    ASSERT_TRUE(PumpUntil([&] { return r.count.load() >= 3; }));
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(Step(*clock, 10));
+        ASSERT_TRUE(PumpUntil([&] { return r.count.load() >= i; }));
+    }
     {
         std::lock_guard lock(r.m);
         for (auto id : r.threads) EXPECT_EQ(id, std::this_thread::get_id());
@@ -242,117 +265,147 @@ TEST_F(TimerExTest, ThreadModeTicksOnTheUiThreadOrOnTheWorker) {
     // The switch applies from the next tick, with no reconfiguration.
     timer.SetThreadSafe(true);
     const int before = r.count.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // no pumping: ticks need none now
-    EXPECT_GT(r.count.load(), before + 2);
+    for (int i = 1; i <= 3; ++i) {  // no pumping: ticks need none now
+        ASSERT_TRUE(Step(*clock, 10));
+        ASSERT_TRUE(r.WaitForCount(before + i));
+    }
     timer.SetEnabled(false);
     std::lock_guard lock(r.m);
     EXPECT_NE(r.threads.back(), std::this_thread::get_id());
 }
 
 TEST_F(TimerExTest, IntervalZeroPausesTheWorkerAndAPositiveIntervalRestartsIt) {
+    InstalledManualClock clock;
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetThreadSafe(true);
     timer.SetInterval(5);
-    FreshWorker(timer);
+    FreshWorker(timer, &*clock);
     timer.SetOnTimer(r.Handler());
-    ASSERT_TRUE(PumpUntil([&] { return r.count.load() >= 2; }));
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(Step(*clock, 5));
+        ASSERT_TRUE(r.WaitForCount(i));
+    }
+    ASSERT_TRUE(clock->WaitForSleepers());
     timer.SetInterval(0);
     EXPECT_TRUE(timer.WorkerThread()->Suspended());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int held = r.count.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    ASSERT_TRUE(clock->Advance(100));
+    ASSERT_TRUE(clock->WaitForSleepers()) << "held inside its sleep";
     EXPECT_EQ(r.count.load(), held);
     timer.SetInterval(5);
     EXPECT_FALSE(timer.WorkerThread()->Suspended());
-    EXPECT_TRUE(PumpUntil([&] { return r.count.load() > held + 2; }));
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(Step(*clock, 5));
+        ASSERT_TRUE(r.WaitForCount(held + i));
+    }
 }
 
 TEST_F(TimerExTest, NoTickAfterEnabledFalseEvenOneAlreadyOnItsWay) {
+    InstalledManualClock clock;
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetInterval(5);
-    FreshWorker(timer);
+    FreshWorker(timer, &*clock);
     timer.SetOnTimer(r.Handler());
     // Not pumping: the worker's tick waits in the UI queue.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int posted = Ui().Posted();
+    ASSERT_TRUE(Step(*clock, 5));
+    ASSERT_TRUE(Ui().WaitForPostAfter(posted));
     EXPECT_EQ(r.count.load(), 0);
     timer.SetEnabled(false);
-    PumpFor(100);
+    Ui().ProcessMessages();
+    ASSERT_TRUE(clock->Advance(100));
+    Ui().ProcessMessages();
     EXPECT_EQ(r.count.load(), 0);
     EXPECT_TRUE(timer.WorkerThread()->Suspended());
 }
 
 TEST_F(TimerExTest, ATickPausedBeforeItRanFollowsOnResume) {
+    InstalledManualClock clock;
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetInterval(5);
-    FreshWorker(timer);
+    FreshWorker(timer, &*clock);
     timer.SetOnTimer(r.Handler());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a tick is waiting in the queue
-    timer.SetInterval(6);                                        // pauses and resumes: the waiting tick survives
-    EXPECT_TRUE(PumpUntil([&] { return r.count.load() >= 1; }));
+    const int posted = Ui().Posted();
+    ASSERT_TRUE(Step(*clock, 5));
+    ASSERT_TRUE(Ui().WaitForPostAfter(posted));  // a tick is waiting in the queue
+    timer.SetInterval(6);                        // pauses and resumes: the waiting tick survives
+    EXPECT_TRUE(PumpUntil([&] { return r.count.load() >= 1; })) << "with the clock where it stood";
 }
 
 TEST_F(TimerExTest, ATickQueuedWhenThePauseCameRunsOnlyAfterResume) {
+    InstalledManualClock clock;
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetInterval(5);
-    FreshWorker(timer);
+    FreshWorker(timer, &*clock);
     timer.SetOnTimer(r.Handler());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a tick is waiting in the queue
-    timer.SetInterval(0);                                        // paused with the tick on its way
-    PumpFor(50);
+    const int posted = Ui().Posted();
+    ASSERT_TRUE(Step(*clock, 5));
+    ASSERT_TRUE(Ui().WaitForPostAfter(posted));  // a tick is waiting in the queue
+    timer.SetInterval(0);                        // paused with the tick on its way
+    Ui().ProcessMessages();
+    ASSERT_TRUE(clock->Advance(50));
+    Ui().ProcessMessages();
     EXPECT_EQ(r.count.load(), 0) << "no tick while paused";
     timer.SetInterval(60000);
-    const auto resumed = Clock::now();
-    ASSERT_TRUE(PumpUntil([&] { return r.count.load() >= 1; }));
-    EXPECT_LT(MsSince(resumed), 1000.0) << "the held tick follows on resume, not after a new sleep";
+    EXPECT_TRUE(PumpUntil([&] { return r.count.load() >= 1; }))
+        << "the held tick follows on resume, with the clock where it stood, not after a new sleep";
 }
 
 TEST_F(TimerExTest, HandlerChangingTheIntervalAppliesFromTheNextSleep) {
+    InstalledManualClock clock;
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetInterval(10);
-    FreshWorker(timer);
+    FreshWorker(timer, &*clock);
     r.action = [](TTimerEx& t) { t.SetInterval(150); };
     timer.SetOnTimer(r.Handler());
-    ASSERT_TRUE(PumpUntil([&] { return r.count.load() >= 3; }));
-    timer.SetEnabled(false);
-    std::lock_guard lock(r.m);
-    for (std::size_t i = 1; i < r.times.size(); ++i) EXPECT_GE(MsBetween(r.times[i - 1], r.times[i]), 149.0);
+    ASSERT_TRUE(Step(*clock, 10));
+    ASSERT_TRUE(PumpUntil([&] { return r.count.load() == 1; }));
+    for (int tick = 2; tick <= 3; ++tick) {
+        ASSERT_TRUE(Step(*clock, 149));
+        Ui().ProcessMessages();
+        EXPECT_EQ(r.count.load(), tick - 1) << "149 ms into the 150 ms sleep";
+        ASSERT_TRUE(clock->Advance(1));
+        ASSERT_TRUE(PumpUntil([&] { return r.count.load() == tick; }));
+    }
 }
 
 TEST_F(TimerExTest, HandlerDisablingTheTimerLeavesTheWorkerPaused) {
+    InstalledManualClock clock;
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetInterval(5);
-    FreshWorker(timer);
+    FreshWorker(timer, &*clock);
     r.action = [](TTimerEx& t) { t.SetEnabled(false); };
     timer.SetOnTimer(r.Handler());
+    ASSERT_TRUE(Step(*clock, 5));
     ASSERT_TRUE(PumpUntil([&] { return r.count.load() == 1; }));
-    PumpFor(80);
+    ASSERT_TRUE(Step(*clock, 80)) << "the worker is held in its next sleep";
+    Ui().ProcessMessages();
     EXPECT_EQ(r.count.load(), 1);
     EXPECT_TRUE(timer.WorkerThread()->Suspended());
 }
 
 TEST_F(TimerExTest, ResumeAfterTheSleepsDeadlineTicksAtOnce) {
+    InstalledManualClock clock;
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetThreadSafe(true);
     timer.SetInterval(100);
-    FreshWorker(timer);
-    timer.SetOnTimer(r.Handler());  // the sleep under way began here
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    FreshWorker(timer, &*clock);  // the sleep under way began here
+    timer.SetOnTimer(r.Handler());
+    ASSERT_TRUE(Step(*clock, 20));
     timer.SetEnabled(false);  // paused inside it
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(clock->Advance(200));
+    ASSERT_TRUE(clock->WaitForSleepers()) << "held inside its sleep";
     EXPECT_EQ(r.count.load(), 0);
-    const auto resumed = Clock::now();
     timer.SetEnabled(true);
-    ASSERT_TRUE(PumpUntil([&] { return r.count.load() >= 1; }));
+    EXPECT_TRUE(r.WaitForCount(1)) << "at once, with the clock where it stood";
     timer.SetEnabled(false);
-    std::lock_guard lock(r.m);
-    EXPECT_LT(MsBetween(resumed, r.times[0]), 60.0);
 }
 
 TEST_F(TimerExTest, DestroyingATimerWhoseWorkerSleepsReturnsAtOnce) {
@@ -372,14 +425,17 @@ TEST_F(TimerExTest, DestroyingATimerWhoseWorkerSleepsReturnsAtOnce) {
 }
 
 TEST_F(TimerExTest, DestroyingATimerWithATickQueuedNeverRunsIt) {
+    InstalledManualClock clock;
     Recorder r;
     auto timer = std::make_unique<TTimerEx>(nullptr);
     timer->SetInterval(1);
-    FreshWorker(*timer);
+    FreshWorker(*timer, &*clock);
     timer->SetOnTimer(r.Handler());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the worker waits on the UI queue
+    const int posted = Ui().Posted();
+    ASSERT_TRUE(Step(*clock, 1));
+    ASSERT_TRUE(Ui().WaitForPostAfter(posted));  // the worker waits on the UI queue
     timer.reset();
-    PumpFor(30);  // the queued call finds the worker stopped and touches nothing
+    Ui().ProcessMessages();  // the queued call finds the worker stopped and touches nothing
     EXPECT_EQ(r.count.load(), 0);
 }
 
@@ -406,25 +462,31 @@ TEST_F(TimerExTest, DestroyingWhileAThreadSafeTickRunsWaitsOnlyForThatTick) {
 }
 
 TEST_F(TimerExTest, SwitchingModesReleasesTheWorkerAndBackCreatesAFreshOne) {
+    InstalledManualClock clock;
     Recorder r;
     TTimerEx timer(nullptr);
     timer.SetThreadSafe(true);
     timer.SetInterval(5);
-    FreshWorker(timer);
+    FreshWorker(timer, &*clock);
     timer.SetOnTimer(r.Handler());
-    ASSERT_TRUE(PumpUntil([&] { return r.count.load() >= 1; }));
+    ASSERT_TRUE(Step(*clock, 5));
+    ASSERT_TRUE(r.WaitForCount(1));
+    ASSERT_TRUE(clock->WaitForSleepers());
     timer.SetThreaded(false);
     EXPECT_EQ(timer.WorkerThread(), nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int held = r.count.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(clock->Advance(50));
+    EXPECT_EQ(clock->Sleepers(), 0u) << "the released worker has left its sleep";
     EXPECT_EQ(r.count.load(), held) << "the released worker ticks no more";
     Ui().Advance(10);
     EXPECT_EQ(r.count.load(), held + 2);
     timer.SetThreaded(true);
     EXPECT_EQ(timer.TimerWindow(), nullptr);
     ASSERT_NE(timer.WorkerThread(), nullptr);
-    EXPECT_TRUE(PumpUntil([&] { return r.count.load() > held + 4; }));
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(Step(*clock, 5));
+        ASSERT_TRUE(r.WaitForCount(held + 2 + i));
+    }
 }
 
 TEST_F(TimerExTest, HandlerErrorOnTheUiThreadEndsTheWorkerLoop) {

@@ -1,18 +1,47 @@
 #pragma once
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 namespace testui {
 
+// The headless backend, counting the calls posted to the UI thread so that a test can wait for
+// a worker's call to be queued.
+class CountingBackend : public platform::headless::HeadlessBackend {
+public:
+    void Post(std::function<void()> fn) override {
+        HeadlessBackend::Post(std::move(fn));
+        std::lock_guard lock(m_);
+        ++posted_;
+        changed_.notify_all();
+    }
+    int Posted() {
+        std::lock_guard lock(m_);
+        return posted_;
+    }
+    // Waits (5 s at most) until more than `before` calls have been posted.
+    bool WaitForPostAfter(int before) {
+        std::unique_lock lock(m_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return posted_ > before; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable changed_;
+    int posted_ = 0;
+};
+
 // One headless backend for the whole test program, never destroyed: workers that were released
 // may still post to it after a test ends. The UI thread is the thread that runs the tests.
-inline platform::headless::HeadlessBackend& Ui() {
-    static platform::headless::HeadlessBackend* backend = [] {
-        auto* b = new platform::headless::HeadlessBackend();
+inline CountingBackend& Ui() {
+    static CountingBackend* backend = [] {
+        auto* b = new CountingBackend();
         platform::SetBackend(b);
         return b;
     }();
