@@ -100,6 +100,15 @@ public:
     virtual bool HostCloseRequest() = 0;
 };
 
+// The window a box belongs to: the box is drawn at the window's scale (its picture's whole-pixel
+// scale) and centred on its client area (device pixels of the screen). An empty area, as when no
+// window is on view, gives a box at scale 1 in the middle of the screen.
+struct BoxPlacement {
+    int scale = 1;
+    TRect over;
+    friend bool operator==(const BoxPlacement&, const BoxPlacement&) = default;
+};
+
 // The one native window of a form.
 class HostWindow {
 public:
@@ -121,6 +130,9 @@ public:
     // Asks for a HostPaint of rect later, from the message loop.
     virtual void Invalidate(const TRect& rect) = 0;
     virtual void SetCursor(CursorShape cursor) = 0;
+    // Where the window's message boxes go and at what scale (see BoxPlacement); none while it is
+    // not on view.
+    virtual BoxPlacement BoxPlacementOver() const { return {}; }
 };
 
 // A modal message box as the program asks for it.
@@ -139,6 +151,7 @@ struct MessageBoxRequest {
     // beyond the buttons means the last.
     int defaultButton = 0;
     BoxModality modality = BoxModality::Application;
+    BoxPlacement placement;
     friend bool operator==(const MessageBoxRequest&, const MessageBoxRequest&) = default;
 };
 

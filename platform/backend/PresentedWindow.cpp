@@ -10,6 +10,11 @@ void PresentedWindow::CenterOnScreen() {
     NativeMoveClient(outer.Left + f.left, outer.Top + f.top);
 }
 
+BoxPlacement PresentedWindow::BoxPlacementOver() const {
+    if (!Visible()) return {};
+    return {presentation_.CurrentPlacement().scale, NativeFullScreen() ? NativeScreen().full : NativeClientRect()};
+}
+
 void PresentedWindow::KeyDown(KeyCode key, unsigned shift, bool autoRepeat) {
     // One press, one action: a held key does not repeat a click.
     if (autoRepeat || key == KeyCode::None) return;

@@ -19,6 +19,8 @@ public:
     // Puts the windowed client area in the middle of the screen's available area, its frame
     // within that area.
     void CenterOnScreen() override;
+    // At the picture's whole-pixel scale, over the client area (the screen, fullscreen).
+    BoxPlacement BoxPlacementOver() const override;
 
 protected:
     // Takes the backend's display options and tells its DisplayChosen handler what the user

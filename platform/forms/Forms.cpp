@@ -547,7 +547,10 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
     if (icon == MB_ICONERROR || icon == MB_ICONWARNING) WriteErrorLine(text);
     ++modalBoxes_;
     ScopeExit open([this] { --modalBoxes_; });
-    return BoxResult(CurrentBackend().MessageBox(BoxRequest(text, caption, flags)));
+    MessageBoxRequest request = BoxRequest(text, caption, flags);
+    // The box belongs to the main form's window: drawn at its scale, centred on it.
+    if (mainForm_ && mainForm_->HandleAllocated()) request.placement = mainForm_->Handle()->BoxPlacementOver();
+    return BoxResult(CurrentBackend().MessageBox(request));
 }
 
 void TApplication::HandleException(TObject* Sender) { HandleError(Sender, std::current_exception()); }

@@ -213,7 +213,8 @@ public:
     // Handles everything queued, then returns.
     void ProcessMessages();
     // A modal message box (Win32 flags, MB_*); returns the button pressed (ID*). The text of an
-    // error or warning box also goes to standard error as one line (WriteErrorLine), first.
+    // error or warning box also goes to standard error as one line (WriteErrorLine), first. The
+    // box belongs to the main form's window while it is on view: drawn at its scale, centred on it.
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
     // True while a message box is open.
     bool ModalBoxOpen() const { return modalBoxes_ > 0; }

@@ -3,6 +3,7 @@
 // at device pixels land where the same logical clicks land.
 #include <string>
 
+#include "platform/backend/BoxLayout.h"
 #include "support/FillReference.h"
 
 #include "tests/app/PlayerFixture.h"
@@ -165,4 +166,66 @@ TEST_F(ScaledPlayerTest, FillShowsTheTwoDocumentedStepsAndClicksStillLand) {
         }
     EXPECT_LE(worst, 1);
     EXPECT_GT(exact, 1543 * 1080 * 9 / 10);
+}
+
+// The quit question and the error boxes are drawn at the window's scale and centred on it, on a
+// screen that holds scale 3; fullscreen, at the picture's scale over the screen.
+TEST_F(ScaledPlayerTest, BoxesFollowTheWindowsScaleAndSitOnItsCentre) {
+    const TRect screen = Rect(0, 0, 2560, 1600);
+    struct Case {
+        int scale;
+        bool fullScreen;
+    };
+    const Case kCases[] = {{1, false}, {2, false}, {3, false}, {1, true}};
+    TRect quitAtOne, errorAtOne;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + (c.fullScreen ? ", fullscreen" : ""));
+        backend.SetScreen({screen, screen});
+        backend.SetDisplayOptions({c.scale, c.fullScreen});
+        Damage("HS001.JDT");
+        Start();
+        const int scale = W().Scale();
+        ASSERT_EQ(scale, c.fullScreen ? 3 : c.scale);
+        const TRect window =
+            c.fullScreen ? screen : Bounds(W().ScreenLeft(), W().ScreenTop(), 600 * scale, 420 * scale);
+
+        const std::size_t before = Boxes();
+        W().RequestClose();  // answered No, the default
+        ClickAt(300, 200);
+        ClickAt(kLineUpX, kLineUpY);
+        ClickAt(kBHSViewX, kBHSViewY);  // page 1 is damaged
+        ASSERT_EQ(Boxes(), before + 2) << "the quit question, then the page's error box";
+        const HeadlessBackend::AskedBox quit = backend.AskedBoxes()[before];
+        const HeadlessBackend::AskedBox error = backend.AskedBoxes()[before + 1];
+        ASSERT_EQ(quit.icon, BoxIcon::Question);
+        ASSERT_EQ(error.icon, BoxIcon::Error);
+
+        for (const HeadlessBackend::AskedBox* box : {&quit, &error}) {
+            EXPECT_EQ(box->placement, (BoxPlacement{scale, window}));
+            EXPECT_EQ(box->rect.Left, window.Left + (window.Width() - box->rect.Width()) / 2);
+            EXPECT_EQ(box->rect.Top, window.Top + (window.Height() - box->rect.Height()) / 2);
+        }
+        if (scale == 1) {
+            quitAtOne = quit.rect;
+            errorAtOne = error.rect;
+        } else {
+            // Text and buttons at the window's scale: the box at scale 1, that many times over.
+            EXPECT_EQ(quit.rect.Width(), quitAtOne.Width() * scale);
+            EXPECT_EQ(quit.rect.Height(), quitAtOne.Height() * scale);
+            EXPECT_EQ(error.rect.Width(), errorAtOne.Width() * scale);
+            EXPECT_EQ(error.rect.Height(), errorAtOne.Height() * scale);
+        }
+        Stop();
+    }
+}
+
+// A box larger than the window (a long error beside a small window at the screen's edge) stays
+// on the screen; one asked with no window on view goes to the screen's middle at scale 1.
+TEST(BoxPlacement, KeptOnTheScreenAndCentredThereWithoutAWindow) {
+    const TRect available = Rect(0, 0, 1280, 1024);
+    EXPECT_EQ(PlaceBox({2, Bounds(0, 0, 600, 420)}, 800, 200, available), Bounds(0, 110, 800, 200));
+    EXPECT_EQ(PlaceBox({1, Bounds(1000, 900, 200, 100)}, 400, 200, available), Bounds(880, 824, 400, 200));
+    EXPECT_EQ(PlaceBox({}, 200, 100, available), Bounds(540, 462, 200, 100));
+    EXPECT_EQ(BoxMetricsAt(3).fontPixels, 3 * BoxMetricsAt(1).fontPixels);
+    EXPECT_EQ(BoxMetricsAt(0).buttonWidth, BoxMetricsAt(1).buttonWidth) << "no scale below 1";
 }

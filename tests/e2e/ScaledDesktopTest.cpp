@@ -124,6 +124,11 @@ protected:
     FullHdTest() { screen_ = "1920x1080x24"; }
 };
 
+class QuadHdTest : public ScaledDesktopTest {
+protected:
+    QuadHdTest() { screen_ = "2560x1600x24"; }
+};
+
 class HighDpiTest : public ScaledDesktopTest {
 protected:
     HighDpiTest() { screen_ = "1280x800x24"; }
@@ -248,4 +253,47 @@ TEST_F(FullHdTest, FillModeFillsTheScreenAndIsRememberedAcrossRuns) {
     ASSERT_EQ(WaitForSize(600, 420).width, 600) << "a window for this run";
     QuitWithYes();
     EXPECT_EQ(Settings(), kept) << "unchanged by the command line";
+}
+
+// The quit question at the window's scale, centred on it: at scale 2 and 3 the box is that many
+// times the box at scale 1, text and buttons alike. Screenshots: quadhd-box-scale-N.png.
+TEST_F(QuadHdTest, TheQuitBoxIsDrawnAtTheWindowsScaleOnItsCentre) {
+    Geometry atOne;
+    for (int scale = 1; scale <= 3; ++scale) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        StartPlayer({}, {"--scale", std::to_string(scale)});
+        const Geometry w = WaitForSize(600 * scale, 420 * scale);
+        ASSERT_EQ(w.width, 600 * scale);
+        Shell("xdotool windowactivate --sync " + main_ + " key alt+F4");
+        std::string dialog;
+        ASSERT_TRUE(WaitFor([&] {
+            for (const std::string& id : Windows())
+                if (id != main_) dialog = id;
+            return !dialog.empty();
+        })) << "no confirmation box";
+        const std::string saved = main_;
+        main_ = dialog;
+        Geometry box;
+        // Placed by the player, then by the window manager: wait until it stays put.
+        WaitFor([&] {
+            const Geometry before = Where();
+            box = Where();
+            return box.width > 0 && box.x == before.x && box.y == before.y &&
+                   std::abs(box.x + box.width / 2 - (w.x + w.width / 2)) <= box.left + box.right + 2;
+        });
+        main_ = saved;
+        Shell("import -window root " + (work_ / ("quadhd-box-scale-" + std::to_string(scale) + ".png")).string());
+        // Centred on the window, its frame taken into account.
+        EXPECT_NEAR(box.x + box.width / 2, w.x + w.width / 2, box.left + box.right + 2);
+        EXPECT_NEAR(box.y + box.height / 2, w.y + w.height / 2, box.top + box.bottom + 2);
+        if (scale == 1) {
+            atOne = box;
+        } else {
+            EXPECT_NEAR(box.width, atOne.width * scale, atOne.width * scale / 10);
+            EXPECT_NEAR(box.height, atOne.height * scale, atOne.height * scale / 10);
+        }
+        Shell("xdotool windowactivate --sync " + dialog + " key Return");  // No
+        ASSERT_TRUE(WaitFor([&] { return Windows().size() == 1; }));
+        QuitWithYes();
+    }
 }

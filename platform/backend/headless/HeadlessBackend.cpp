@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 
+#include "platform/backend/BoxLayout.h"
 #include "platform/core/AppHooks.h"
 
 namespace platform::headless {
@@ -13,6 +14,37 @@ namespace {
 // Runs one queued call or tick; a failure goes to the application's handler, as the real
 // message loop does.
 void RunGuarded(const std::function<void()>& fn) { RunHandled(nullptr, fn); }
+
+// The box a window system would draw: icon and text side by side over the row of buttons, at
+// the metrics of the placement's scale. Wide (non-ASCII) characters take an em, ASCII half; a
+// line wraps where the next character would pass the text's width.
+TRect BoxRect(const MessageBoxRequest& request, const TRect& available) {
+    const BoxMetrics m = BoxMetricsAt(request.placement.scale);
+    int textWidth = 0, lineWidth = 0, lines = 1;
+    for (std::size_t i = 0; i < request.text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(request.text[i]);
+        if (c == '\r') continue;
+        if (c == '\n') {
+            ++lines;
+            lineWidth = 0;
+            continue;
+        }
+        if ((c & 0xC0) == 0x80) continue;  // a UTF-8 continuation byte: counted with its lead
+        const int advance = c < 0x80 ? m.fontPixels / 2 : m.fontPixels;
+        if (lineWidth + advance > m.textWidth) {
+            ++lines;
+            lineWidth = 0;
+        }
+        lineWidth += advance;
+        textWidth = std::max(textWidth, lineWidth);
+    }
+    const int icon = request.icon == BoxIcon::None ? 0 : m.iconSize + m.spacing;
+    const int buttons = static_cast<int>(ButtonAnswers(request.buttons).size());
+    const int width = 2 * m.margin + std::max(icon + textWidth, buttons * m.buttonWidth + (buttons - 1) * m.spacing);
+    const int top = std::max(request.icon == BoxIcon::None ? 0 : m.iconSize, lines * m.lineHeight);
+    const int height = 2 * m.margin + top + m.spacing + m.buttonHeight;
+    return PlaceBox(request.placement, width, height, available);
+}
 
 }  // namespace
 
@@ -260,7 +292,7 @@ BoxAnswer HeadlessBackend::MessageBox(const MessageBoxRequest& request) {
         answer = answers_.front();
         answers_.pop_front();
     }
-    asked_.push_back({request, answer});
+    asked_.push_back({request, answer, BoxRect(request, screen_.available)});
     return answer;
 }
 

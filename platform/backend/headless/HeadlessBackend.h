@@ -158,8 +158,12 @@ public:
     void SetScreenBitsPerPixel(int depth) { depth_ = depth; }
     // Answers for the next boxes, in order; when the script is empty a box answers its default.
     void ScriptAnswers(std::vector<BoxAnswer> answers) { answers_.assign(answers.begin(), answers.end()); }
+    // A box as asked and where it showed: its outer rect on the screen (device pixels), laid out
+    // from BoxMetricsAt(placement.scale) with text measured as whole ems for wide characters and
+    // half ems for ASCII, wrapped at the metrics' text width, and placed by PlaceBox.
     struct AskedBox : MessageBoxRequest {
         BoxAnswer answer;
+        TRect rect;
     };
     const std::vector<AskedBox>& AskedBoxes() const { return asked_; }
     // Moves the manual clock on, firing due timers in time order (their ticks run here).

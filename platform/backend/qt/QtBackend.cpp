@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMargins>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -13,9 +14,12 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QTransform>
 #include <QWheelEvent>
@@ -32,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend/BoxLayout.h"
 #include "platform/backend/Presentation.h"
 #include "platform/backend/PresentedWindow.h"
 #include "platform/core/AppHooks.h"
@@ -428,6 +433,36 @@ private:
     bool restoring_ = false;
 };
 
+// A message box that goes where its placement says once Qt has given it its size: centred on
+// the window it belongs to, within the screen's available area.
+class PlacedBox final : public QMessageBox {
+public:
+    PlacedBox(QWidget* parent, const BoxPlacement& placement) : QMessageBox(parent), placement_(placement) {}
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);  // sizes the box
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (placement_.over.IsEmpty() || !s) return;
+        const double dpr = devicePixelRatioF();
+        // The box's own frame is not known before it is on view: its window's stands in.
+        QMargins frame;
+        if (const QWidget* owner = parentWidget(); owner && owner->isVisible() && !owner->isFullScreen()) {
+            const QRect f = owner->frameGeometry(), g = owner->geometry();
+            frame = {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+        }
+        const QRect a = s->availableGeometry();
+        const TRect outer = PlaceBox(
+            placement_, qRound((width() + frame.left() + frame.right()) * dpr),
+            qRound((height() + frame.top() + frame.bottom()) * dpr),
+            Bounds(qRound(a.x() * dpr), qRound(a.y() * dpr), qRound(a.width() * dpr), qRound(a.height() * dpr)));
+        move(qRound(outer.Left / dpr), qRound(outer.Top / dpr));
+    }
+
+private:
+    BoxPlacement placement_;
+};
+
 }  // namespace
 
 struct QtBackend::Impl {
@@ -500,17 +535,35 @@ std::unique_ptr<HostWindow> QtBackend::CreateHostWindow(HostWindowClient& client
 BoxAnswer QtBackend::MessageBox(const MessageBoxRequest& request) {
     impl_->EnsureApp();
     QWidget* parent = QApplication::activeWindow();
-    QMessageBox box(parent);
+    PlacedBox box(parent, request.placement);
+    const double dpr = box.devicePixelRatioF();
+    const BoxMetrics m = BoxMetricsAt(request.placement.scale);
+    const auto units = [dpr](int devicePixels) { return std::max(1, qRound(devicePixels / dpr)); };
+    // Text, icon and buttons at the window's scale: the font is inherited by every part.
+    QFont font = box.font();
+    font.setPixelSize(units(m.fontPixels));
+    box.setFont(font);
     box.setWindowTitle(QString::fromStdString(request.caption));
     // Line breaks are CR LF in the program's texts.
     box.setText(QString::fromStdString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     box.setTextFormat(Qt::PlainText);
-    switch (request.icon) {
-        case BoxIcon::Error: box.setIcon(QMessageBox::Critical); break;
-        case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case BoxIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case BoxIcon::None: break;
+    const QStyle::StandardPixmap icon = [&] {
+        switch (request.icon) {
+            case BoxIcon::Error: return QStyle::SP_MessageBoxCritical;
+            case BoxIcon::Question: return QStyle::SP_MessageBoxQuestion;
+            case BoxIcon::Warning: return QStyle::SP_MessageBoxWarning;
+            case BoxIcon::Information: return QStyle::SP_MessageBoxInformation;
+            case BoxIcon::None: break;
+        }
+        return QStyle::SP_CustomBase;
+    }();
+    if (icon != QStyle::SP_CustomBase) {
+        // A style's icon comes as large as it was drawn, not larger: it is scaled up here.
+        const int side = m.iconSize;  // device pixels
+        QPixmap pixmap = box.style()->standardIcon(icon, nullptr, &box).pixmap(QSize(side, side));
+        pixmap = pixmap.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pixmap.setDevicePixelRatio(dpr);
+        box.setIconPixmap(pixmap);
     }
     const std::vector<BoxAnswer> answers = ButtonAnswers(request.buttons);
     std::vector<QPushButton*> buttons;
@@ -528,11 +581,17 @@ BoxAnswer QtBackend::MessageBox(const MessageBoxRequest& request) {
             return {"OK", QMessageBox::AcceptRole};
         }();
         buttons.push_back(box.addButton(QString::fromUtf8(label), role));
+        buttons.back()->setMinimumSize(units(m.buttonWidth), units(m.buttonHeight));
     }
     const std::size_t def =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(request.defaultButton, 0)), buttons.size() - 1);
     box.setDefaultButton(buttons[def]);
     box.setEscapeButton(buttons[def]);
+    // The box lays itself out anew as its parts are set: its spacing is set last.
+    if (QLayout* layout = box.layout()) {
+        layout->setContentsMargins(units(m.margin), units(m.margin), units(m.margin), units(m.margin));
+        layout->setSpacing(units(m.spacing));
+    }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (std::size_t i = 0; i < buttons.size(); ++i)
