@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "app/Layout.h"
@@ -109,6 +110,21 @@ void TFrmMain::FormDestroy(TObject* /*Sender*/) {}
 
 void TFrmMain::FormKeyDown(TObject* /*Sender*/, std::uint16_t& Key, TShiftState Shift) {
     if (Shift.Contains(ssAlt)) return;
+    if (!Shift.Contains(ssCtrl) && PageViewActive()) {
+        std::optional<std::int32_t> page;
+        switch (Key) {
+            case VK_LEFT:
+            case VK_PRIOR: page = PageNo - 1; break;
+            case VK_HOME: page = 1; break;
+            case VK_END: page = PageCount; break;
+            default: break;
+        }
+        if (page) {
+            Key = 0;
+            TurnToPage(*page);
+            return;
+        }
+    }
     // The candidates of a key in screen order; at most one of them is on view at its centre.
     std::vector<TControl*> targets;
     if (Shift.Contains(ssCtrl)) {
@@ -133,9 +149,29 @@ void TFrmMain::FormKeyDown(TObject* /*Sender*/, std::uint16_t& Key, TShiftState 
 
 void TFrmMain::FormMouseWheel(TObject* /*Sender*/, TShiftState /*Shift*/, int WheelDelta, TPoint MousePos,
                               bool& Handled) {
-    if (WheelDelta >= 0) return;
+    if (WheelDelta == 0) return;
+    if (WheelDelta > 0) {
+        // Over the page, enabled or not: the last page is disabled, and back is the way from it.
+        const TRect page = HSView->AreaInForm();
+        if (PageViewActive() && MousePos.X >= page.Left && MousePos.X < page.Right && MousePos.Y >= page.Top &&
+            MousePos.Y < page.Bottom) {
+            Handled = true;
+            TurnToPage(PageNo - 1);
+        }
+        return;
+    }
     const TControl* under = ControlAtPos(MousePos, true);
     if (under && (under == HSView || under->Parent() == HSView)) Handled = ClickControl(HSView);
+}
+
+bool TFrmMain::PageViewActive() const { return ShowMode == smView && HSView->Showing() && !MouseHeld(); }
+
+void TFrmMain::TurnToPage(std::int32_t N) {
+    if (N < 1 || N == PageNo) return;
+    const bool forward = N > PageNo;
+    ClickWav->Play();
+    ShowPage(N);
+    HSView->SetEnabled(!(forward && N == PageCount));
 }
 
 // ---- screen flow

@@ -57,12 +57,21 @@ public:
     void FormDestroy(platform::TObject* Sender);
     // The keyboard: each key clicks the control a reader would click for it, when that control
     // is on view and enabled (TForm::ClickControl): Return, Space, Right and PageDown the screen's
-    // way forward (the opening, the line-up card, the view button, the page); Backspace and
-    // Left the back button; Ctrl+Q the quit button.
+    // way forward (the opening, the line-up card, the view button, the page); Backspace the back
+    // button, and Left too outside the page view; Ctrl+Q the quit button. In the page view Left
+    // and PageUp turn back a page (TurnToPage; page 1 stays), Home and End go to the first and
+    // the last page.
     void FormKeyDown(platform::TObject* Sender, std::uint16_t& Key, platform::TShiftState Shift);
-    // The wheel turned down over a page clicks the page; up does nothing.
+    // The wheel turned down over a page clicks the page; turned up, it turns back a page.
     void FormMouseWheel(platform::TObject* Sender, platform::TShiftState Shift, int WheelDelta,
                         platform::TPoint MousePos, bool& Handled);
+    // The page view is in front and may turn: no mouse button held.
+    bool PageViewActive() const;
+    // Shows page N of the page view with the click sound, as the keys and the wheel turn pages;
+    // nothing for N below 1 or N the page shown. Turning back enables HSView again where the last
+    // page had disabled it; reaching page PageCount forwards disables it, as a click there does.
+    // A page that fails to load changes nothing (its error escapes, as from ShowPage).
+    void TurnToPage(std::int32_t N);
 
     // ---- screen flow (mouse handlers bound in the stored layout) ----
     // Left button only: the click sound.

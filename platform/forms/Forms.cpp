@@ -391,10 +391,12 @@ void TForm::HostWheel(int delta, unsigned shift, int x, int y) {
     });
 }
 
+bool TForm::MouseHeld() const { return buttonsHeld_ != 0 || GetCaptureControl(); }
+
 bool TForm::ClickControl(TControl* control) {
     if (!control || control->GetParentForm() != this || !control->Showing() || destroyed_ || !Enabled()) return false;
     // A held button owns the mouse: a click now would be mixed into its press.
-    if (buttonsHeld_ != 0 || GetCaptureControl()) return false;
+    if (MouseHeld()) return false;
     const TPoint origin = control->FormOrigin();
     const TPoint centre{origin.X + control->Width() / 2, origin.Y + control->Height() / 2};
     const TRect area = control->AreaInForm();

@@ -78,6 +78,8 @@ public:
     // child filling it, as a panel's inner image does, counts as the control). Nothing while a
     // mouse button is held. Returns whether the click was made.
     bool ClickControl(TControl* control);
+    // A mouse button is held on this form: its press owns the mouse until the release.
+    bool MouseHeld() const;
 
     // The native window; created on first call.
     HostWindow* Handle();

@@ -39,14 +39,13 @@ constexpr KeyPress kIdle[] = {{"Escape", KeyCode::Escape, 0},
                               {"Tab", KeyCode::Tab, 0},
                               {"Up", KeyCode::Up, 0},
                               {"Down", KeyCode::Down, 0},
-                              {"Home", KeyCode::Home, 0},
-                              {"End", KeyCode::End, 0},
-                              {"PageUp", KeyCode::PageUp, 0},
                               {"Q", LetterKey('Q'), 0},
                               {"Alt+Right", KeyCode::Right, kAlt},
                               {"Ctrl+Right", KeyCode::Right, kCtrl},
                               {"Alt+Ctrl+Q", LetterKey('Q'), kCtrl | kAlt},
                               {"F1", FunctionKey(1), 0}};
+// The page view's own keys: nothing on the other screens.
+constexpr KeyPress kPageKeys[] = {{"PageUp", KeyCode::PageUp, 0}, {"Home", KeyCode::Home, 0}, {"End", KeyCode::End, 0}};
 
 class KeyboardTest : public PlayerTest {
 protected:
@@ -126,10 +125,13 @@ TEST_F(KeyboardTest, EachKeyClicksTheControlOnViewOrDoesNothing) {
         cases.push_back({At::Opening, back, "", "opening", false});  // the back button is covered
         cases.push_back({At::LineUp, back, "", "line-up", false});
         cases.push_back({At::Top, back, "BBack down, BBack up", "line-up", false});
-        cases.push_back({At::Page1, back, "BBack down, BBack up", "show top", false});
-        cases.push_back({At::LastPage, back, "BBack down, BBack up", "show top", false});
         cases.push_back({At::Comment, back, "BBack down, BBack up", "show top", false});
     }
+    cases.push_back({At::Page1, kBackspaceKey, "BBack down, BBack up", "show top", false});
+    cases.push_back({At::LastPage, kBackspaceKey, "BBack down, BBack up", "show top", false});
+    // In the page view Left turns back a page, and stays on page 1; no control is clicked.
+    cases.push_back({At::Page1, kLeftKey, "", "page 1", false});
+    cases.push_back({At::LastPage, kLeftKey, "", "page 1", false});
     cases.push_back({At::Opening, kCtrlQKey, "", "opening", false});  // no quit button on view
     cases.push_back({At::LineUp, kCtrlQKey, "BQuitLineUp down, BQuitLineUp up", "line-up", true});
     cases.push_back({At::Top, kCtrlQKey, "BQuitVimoShow down, BQuitVimoShow up", "show top", true});
@@ -150,7 +152,9 @@ TEST_F(KeyboardTest, EachKeyClicksTheControlOnViewOrDoesNothing) {
     }
     for (At at : {At::Opening, At::LineUp, At::Top, At::Page1, At::LastPage, At::Comment}) {
         StartAt(at);
-        for (const KeyPress& p : kIdle) {
+        std::vector<KeyPress> idle(std::begin(kIdle), std::end(kIdle));
+        if (at != At::Page1 && at != At::LastPage) idle.insert(idle.end(), std::begin(kPageKeys), std::end(kPageKeys));
+        for (const KeyPress& p : idle) {
             SCOPED_TRACE(std::string(p.name) + " on the " + Name(at));
             W().Key(p.key, p.shift);
             EXPECT_EQ(Log(), "");
@@ -242,12 +246,102 @@ TEST_F(KeyboardTest, TheWheelDownOverAPageTurnsItAndNothingElseDoes) {
     EXPECT_EQ(Log(), "HSView down, HSView up");
     EXPECT_EQ(Screen(), "page 2");
     log_.clear();
-    W().Wheel(kPageX, kPageY, 120);
     W().Wheel(kBBackX, kBBackY, -120);
     W().Wheel(kQuitX, kQuitY, -240);
-    EXPECT_EQ(Log(), "") << "up, or over the buttons";
+    EXPECT_EQ(Log(), "") << "over the buttons";
     EXPECT_EQ(Screen(), "page 2");
     // The last page is disabled: the wheel finds nothing there, as a click does.
     W().Wheel(kPageX, kPageY, -120);
     EXPECT_EQ(Log(), "");
+}
+
+// Left, PageUp and the wheel turned up go back a page, Home and End to the first and the last;
+// going back lets the page be clicked again where the last page had disabled it.
+TEST_F(KeyboardTest, PageKeysTurnBackAndJumpWithinThePageView) {
+    constexpr int kWheelUp = -1;  // the wheel turned up over the page, in place of a key
+    struct Case {
+        int maxPage;
+        int from;
+        int input;     // a KeyCode, or kWheelUp
+        int page;      // PageNo after it (0: the top picture)
+        bool enabled;  // HSView takes clicks
+    };
+    auto key = [](KeyCode k) { return static_cast<int>(k); };
+    const int left = key(KeyCode::Left), up = key(KeyCode::PageUp), home = key(KeyCode::Home), end = key(KeyCode::End),
+              back = key(KeyCode::Backspace);
+    const Case kCases[] = {
+        // clang-format off
+        {5, 1, left,     1, true},   // page 1 stays page 1
+        {5, 1, up,       1, true},
+        {5, 1, kWheelUp, 1, true},
+        {5, 3, left,     2, true},
+        {5, 3, up,       2, true},
+        {5, 3, kWheelUp, 2, true},
+        {5, 5, left,     4, true},   // the last page had disabled the view
+        {5, 5, up,       4, true},
+        {5, 5, kWheelUp, 4, true},
+        {5, 3, home,     1, true},
+        {5, 5, home,     1, true},
+        {5, 1, end,      5, false},  // reaching the last page disables, as a click there does
+        {5, 3, end,      5, false},
+        {5, 5, end,      5, false},
+        {0, 3, end,      3, true},   // no page count: no last page to go to
+        {0, 3, left,     2, true},
+        {1, 2, end,      1, true},   // beyond the count, the last page is back
+        {5, 3, back,     0, true},   // Backspace: the top picture, as the back button
+        // clang-format on
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE("MaxPage=" + std::to_string(c.maxPage) + ", page " + std::to_string(c.from) + ", input " +
+                     std::to_string(c.input));
+        StartAt(At::Page1, c.maxPage);
+        for (int p = 1; p < c.from; ++p) W().Click(kPageX, kPageY);
+        ASSERT_EQ(app::PageNo, c.from);
+        WaitSilent();
+        if (c.input == kWheelUp)
+            W().Wheel(kPageX, kPageY, 120);
+        else
+            W().Key(static_cast<KeyCode>(c.input));
+        EXPECT_EQ(app::PageNo, c.page);
+        EXPECT_EQ(F().HSView->Enabled(), c.enabled);
+        EXPECT_EQ(app::ShowMode, c.page == 0 ? app::smTop : app::smView);
+        if (c.page != 0) EXPECT_SCREEN(W(), PageScreen(c.page));
+        // A turn clicks, but a click may be over once a page has loaded on a busy machine: only
+        // the silence of a key that turns nothing is certain.
+        if (c.page == c.from) {
+            EXPECT_EQ(F().MP->Mode(), mpStopped) << "no turn, no click";
+        }
+        EXPECT_EQ(Boxes(), boxes_);
+    }
+}
+
+TEST_F(KeyboardTest, BackFromTheLastPageClicksForwardAgainAndAFailedTurnChangesNothing) {
+    StartAt(At::LastPage);  // MaxPage=2: page 2 disabled the view
+    log_.clear();
+    W().Click(kPageX, kPageY);
+    EXPECT_EQ(Log(), "") << "disabled";
+    W().Key(KeyCode::PageUp);
+    ASSERT_EQ(app::PageNo, 1);
+    W().Click(kPageX, kPageY);
+    EXPECT_EQ(Log(), "HSView down, HSView up");
+    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_FALSE(F().HSView->Enabled()) << "the last page again";
+
+    // Page 1 cannot be read now: the box names it, page 2 stays with the view as it was.
+    Damage("HS001.JDT");
+    W().Key(KeyCode::Left);
+    ASSERT_EQ(Boxes() - boxes_, 1u);
+    EXPECT_EQ(backend.AskedBoxes().back().icon, BoxIcon::Error);
+    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_FALSE(F().HSView->Enabled());
+    EXPECT_SCREEN(W(), PageScreen(2));
+
+    // The wheel up elsewhere than over the page, and on the top picture, turns nothing.
+    Restore("HS001.JDT");
+    W().Wheel(kBBackX, kBBackY, 120);
+    EXPECT_EQ(app::PageNo, 2);
+    W().Key(KeyCode::Backspace);
+    W().Wheel(kPageX, kPageY, 120);
+    EXPECT_EQ(app::ShowMode, app::smTop);
+    EXPECT_TRUE(F().HSTop->Visible());
 }
