@@ -169,9 +169,14 @@ TEST_F(FullHdTest, ScaleTwoCentredThenFullscreenKeysAndQuitAnsweredNo) {
     Shell("xdotool mousemove 400 160");          // logical (20, 20): the line-up background
     ExpectScaled("fullhd-3-fullscreen-lineup", LineUpScreen(0), 360, 120, 2);
 
-    // Escape: the window again, where it was.
+    // Escape: the window again, where it was. The window manager may give the size before the
+    // place: both are waited for.
     Key("Escape");
-    const Geometry back = WaitForSize(1200, 840);
+    Geometry back;
+    WaitFor([&] {
+        back = Where();
+        return back.width == 1200 && back.height == 840 && back.x == windowed.x && back.y == windowed.y;
+    });
     EXPECT_EQ(back.x, windowed.x);
     EXPECT_EQ(back.y, windowed.y);
     ExpectScaled("fullhd-4-lineup", LineUpScreen(0), back.x, back.y, 2);
