@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Layout.h"
+#include "app/Loaders.h"
 #include "app/Startup.h"
 #include "components/ClickWav.h"
 #include "components/IniGT.h"
@@ -21,12 +22,6 @@ using namespace platform;
 using controls::TImagePanel;
 
 TFrmMain* FrmMain = nullptr;  // the stored layout is registered by app/res/MainLayoutRes.cpp
-
-std::uint8_t ShowMode = smTop;
-std::uint8_t LineUpState = lsNormal;
-bool LineUpPressed = false;
-std::int32_t PageNo = 0;
-std::int32_t PageCount = 0;
 
 namespace {
 
@@ -65,6 +60,10 @@ TFrmMain::TFrmMain(TComponent* owner) : TForm(owner) {
     Publish("BHSCommentMouseUp", &TFrmMain::BHSCommentMouseUp);
 }
 
+TFrmMain::~TFrmMain() {
+    if (FrmMain == this) FrmMain = nullptr;
+}
+
 void TFrmMain::Loaded() {
     TForm::Loaded();
     Bind(*this, POpen, "POpen");
@@ -92,8 +91,7 @@ void TFrmMain::FormCreate(TObject* Sender) {
     if (!IsHighColor()) {
         // At 8 bits the desktop may not be able to draw the box; the application writes a
         // warning box's text to stderr as well.
-        // MB_OK | MB_ICONWARNING | MB_TASKMODAL
-        Application->MessageBox(SHighColorOnly, Application->Title(), 0x2030);
+        Application->MessageBox(SHighColorOnly, Application->Title(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
         Application->Terminate();
     }
     SetupForm(*static_cast<TForm*>(Sender));
@@ -101,6 +99,11 @@ void TFrmMain::FormCreate(TObject* Sender) {
 }
 
 void TFrmMain::FormShow(TObject* /*Sender*/) {}
+
+bool ConfirmQuit() {
+    return Application->MessageBox(SQuitQuestion, Application->Title(),
+                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
+}
 
 void TFrmMain::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) { CanClose = ConfirmQuit(); }
 

@@ -20,12 +20,23 @@ class TGIFImage;
 
 namespace app {
 
+// ShowMode values: which part of the show is in front.
+inline constexpr std::uint8_t smTop = 0;
+inline constexpr std::uint8_t smView = 1;
+inline constexpr std::uint8_t smComment = 2;
+// LineUpState values: the band of the sprite strip drawn in LineUp.
+inline constexpr std::uint8_t lsNormal = 0;
+inline constexpr std::uint8_t lsPressed = 1;
+inline constexpr std::uint8_t lsHover = 2;
+
 // The main form. Its stored layout (app/Main.layout plus the embedded button pictures) is
 // compiled into the player and registered for the class name "TFrmMain"; the controls and
 // their places are in that layout and in LayoutControls.
 class TFrmMain : public platform::TForm {
 public:
     explicit TFrmMain(platform::TComponent* owner);
+    // Clears FrmMain when it is this form.
+    ~TFrmMain() override;
     const char* ClassName() const override { return "TFrmMain"; }
 
     // The form's components, assigned from the stored layout by name once it has been read.
@@ -106,26 +117,23 @@ public:
 
     // Binds the component fields (the toolkit's assignment of a form's published fields).
     void Loaded() override;
+
+    // State of the screen flow, all zero when the form is made (at program start).
+    std::uint8_t ShowMode = smTop;
+    std::uint8_t LineUpState = lsNormal;
+    bool LineUpPressed = false;
+    std::int32_t PageNo = 0;     // the page shown in HSView; 0 = none
+    std::int32_t PageCount = 0;  // "MaxPage" of "VimoShow", read at each opening of the page view
 };
 
-// The one main form; assigned by TApplication::CreateForm before FormCreate runs.
+// The one main form; assigned by TApplication::CreateForm before FormCreate runs, cleared when
+// the form goes.
 extern TFrmMain* FrmMain;
 
-// ShowMode values: which part of the show is in front.
-inline constexpr std::uint8_t smTop = 0;
-inline constexpr std::uint8_t smView = 1;
-inline constexpr std::uint8_t smComment = 2;
-// LineUpState values: the band of the sprite strip drawn in LineUp.
-inline constexpr std::uint8_t lsNormal = 0;
-inline constexpr std::uint8_t lsPressed = 1;
-inline constexpr std::uint8_t lsHover = 2;
-
-// State of the screen flow, all zero at program start.
-extern std::uint8_t ShowMode;
-extern std::uint8_t LineUpState;
-extern bool LineUpPressed;
-extern std::int32_t PageNo;     // the page shown in HSView; 0 = none
-extern std::int32_t PageCount;  // "MaxPage" of "VimoShow", read at each opening of the page view
+// Asks SQuitQuestion (Yes/No, No the default) before the main form may close; true only for
+// Yes.
+bool ConfirmQuit();
+inline constexpr const char* SQuitQuestion = "終了しますか？";
 
 // The application title: the window's caption and every message box's.
 inline constexpr const char* SAppTitle = "ORVANTIS";

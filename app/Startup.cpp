@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/Layout.h"
+#include "app/Loaders.h"
 #include "platform/core/Mount.h"
 #include "platform/forms/Forms.h"
 #include "platform/services/Folders.h"
@@ -71,11 +71,6 @@ void SetupForm(TForm& Form) {
     Form.SetClientHeight(420);
     Form.SetPosition(poScreenCenter);
     Form.SetColor(clBlack);
-}
-
-bool ConfirmQuit() {
-    return Application->MessageBox("終了しますか？", Application->Title(),
-                                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
 }
 
 }  // namespace app

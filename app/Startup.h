@@ -53,7 +53,5 @@ bool IsHighColor();
 // The program's window style: caption = the application title, system menu and minimise box
 // only, fixed frame, 600 x 420 client area, centred on the screen, black.
 void SetupForm(platform::TForm& Form);
-// Asks "終了しますか？" (Yes/No, No the default); true only for Yes.
-bool ConfirmQuit();
 
 }  // namespace app

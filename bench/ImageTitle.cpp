@@ -83,11 +83,6 @@ struct Player {
     explicit Player(const std::string& root) {
         platform::SetTitleDir(root);
         application = std::make_unique<platform::TApplication>();
-        app::ShowMode = app::smTop;
-        app::LineUpState = app::lsNormal;
-        app::LineUpPressed = false;
-        app::PageNo = 0;
-        app::PageCount = 0;
         app::InitStartup();
         application->CreateForm(app::FrmMain);
         app::FrmMain->Show();
@@ -95,7 +90,6 @@ struct Player {
     }
     ~Player() {
         application.reset();
-        app::FrmMain = nullptr;
         platform::SetAudioBackend(previousAudio);
         platform::SetBackend(previous);
         platform::SetTitleDir("");
@@ -116,7 +110,7 @@ struct Player {
     // One page turn to kPage from the pages in data, timed from the release.
     double Turn(const std::string& data) {
         app::DataDir = data;
-        app::PageNo = kPage - 1;
+        app::FrmMain->PageNo = kPage - 1;
         W().Press(X(200), Y(200));
         const std::int64_t start = NowNs();
         W().Release(X(200), Y(200));
@@ -134,7 +128,8 @@ void BM_PageTurnFolderThenImage(benchmark::State& state, const std::string& imag
         g_seconds["turn " + image].push_back(t);
         state.SetIterationTime(t);
     }
-    if (app::PageNo != kPage || !app::FrmMain->HSView->Visible()) state.SkipWithError("the page view did not turn");
+    if (app::FrmMain->PageNo != kPage || !app::FrmMain->HSView->Visible())
+        state.SkipWithError("the page view did not turn");
 }
 BENCHMARK_CAPTURE(BM_PageTurnFolderThenImage, iso, std::string("iso"))->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PageTurnFolderThenImage, cue, std::string("cue"))->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -233,7 +228,7 @@ int Walk(const std::string& path) {
         Player p(t.source->Root());
         p.ToFirstPage();
         p.Click(200, 200);
-        if (app::PageNo != 2) return 1;
+        if (app::FrmMain->PageNo != 2) return 1;
     }
     std::printf("%llu\n", static_cast<unsigned long long>(platform::ImageBytesRead(*t.source)));
     return 0;

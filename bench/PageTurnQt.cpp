@@ -57,9 +57,6 @@ struct Player {
         platform::SetBackend(&backend);
         platform::SetAudioBackend(&audio);
         application = std::make_unique<platform::TApplication>();
-        app::ShowMode = app::smTop;
-        app::LineUpPressed = false;
-        app::PageNo = 0;
         app::InitStartup();
         app::DataDir = kRun + "/Data/";
         application->CreateForm(app::FrmMain);
@@ -84,7 +81,6 @@ struct Player {
     }
     ~Player() {
         application.reset();
-        app::FrmMain = nullptr;
         platform::SetAudioBackend(nullptr);
         platform::SetBackend(nullptr);
     }
@@ -105,7 +101,7 @@ void BM_PageTurnQt(benchmark::State& state) {
     state.counters["window_width"] = p.window->width();
     for (auto _ : state) {
         state.PauseTiming();
-        app::PageNo = kPage - 1;
+        app::FrmMain->PageNo = kPage - 1;
         Send(p.window, QEvent::MouseButtonPress, p.At(200, 200));
         QApplication::processEvents();
         state.ResumeTiming();
@@ -114,7 +110,7 @@ void BM_PageTurnQt(benchmark::State& state) {
         Send(p.window, QEvent::MouseButtonRelease, p.At(200, 200));
         QApplication::processEvents();
     }
-    if (app::PageNo != kPage) state.SkipWithError("the page did not turn");
+    if (app::FrmMain->PageNo != kPage) state.SkipWithError("the page did not turn");
 }
 BENCHMARK(BM_PageTurnQt)
     ->ArgName("shown")

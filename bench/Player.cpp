@@ -59,11 +59,6 @@ struct Player {
         backend.SetScreen({platform::Rect(0, 0, 1920, 1080), platform::Rect(0, 0, 1920, 1080)});
         backend.SetDisplayOptions({shown == Shown::Scale2 ? 2 : 1, shown == Shown::FullScreen});
         application = std::make_unique<platform::TApplication>();
-        app::ShowMode = app::smTop;
-        app::LineUpState = app::lsNormal;
-        app::LineUpPressed = false;
-        app::PageNo = 0;
-        app::PageCount = 0;
         app::InitStartup();
         app::DataDir = kRun + "/Data/";
         application->CreateForm(app::FrmMain);
@@ -73,7 +68,6 @@ struct Player {
     }
     ~Player() {
         application.reset();
-        app::FrmMain = nullptr;
         platform::SetAudioBackend(previousAudio);
         platform::SetBackend(previous);
     }
@@ -99,12 +93,13 @@ void BM_PageTurn(benchmark::State& state) {
         state.SkipWithError("the window is not shown as asked");
     for (auto _ : state) {
         state.PauseTiming();
-        app::PageNo = kPeerPage - 1;  // every turn goes to the page the peer decodes
+        app::FrmMain->PageNo = kPeerPage - 1;  // every turn goes to the page the peer decodes
         p.W().Press(p.X(200), p.Y(200));
         state.ResumeTiming();
         p.W().Release(p.X(200), p.Y(200));
     }
-    if (!app::FrmMain->HSView->Visible() || app::PageNo != kPeerPage) state.SkipWithError("the page view did not turn");
+    if (!app::FrmMain->HSView->Visible() || app::FrmMain->PageNo != kPeerPage)
+        state.SkipWithError("the page view did not turn");
 }
 BENCHMARK(BM_PageTurn)
     ->ArgName("shown")

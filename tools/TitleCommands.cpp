@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/Layout.h"
+#include "app/Loaders.h"
 #include "app/Startup.h"
 #include "components/IniGT.h"
 #include "gif/GIFImage.h"

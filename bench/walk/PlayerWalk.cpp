@@ -67,7 +67,7 @@ int Walk() {
         Click(w, 397, 369);  // comment
         Click(w, 550, 311);
         Click(w, 550, 311);  // line-up
-        if (app::PageNo != 0 || !app::FrmMain->PLineUp->Visible() || app::FrmMain->HSComment->Width() != 206) {
+        if (app::FrmMain->PageNo != 0 || !app::FrmMain->PLineUp->Visible() || app::FrmMain->HSComment->Width() != 206) {
             std::fprintf(stderr, "the walk did not reach every screen\n");
             return 1;
         }

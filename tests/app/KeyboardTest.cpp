@@ -53,12 +53,6 @@ protected:
     // ("BBack down", "BBack up") before their handlers run.
     void StartAt(At at, int maxPage = 2) {
         application.reset();
-        app::FrmMain = nullptr;
-        app::ShowMode = app::smTop;
-        app::LineUpState = app::lsNormal;
-        app::LineUpPressed = false;
-        app::PageNo = 0;
-        app::PageCount = 0;
         WriteIni("[VimoShow]\r\nMaxPage=" + std::to_string(maxPage) + "\r\n");
         Start();
         if (at != At::Opening) W().Click(300, 200);
@@ -88,8 +82,8 @@ protected:
         if (F().PLineUp->Visible()) return Name(At::LineUp);
         if (F().HSTop->Visible()) return Name(At::Top);
         if (F().HSComment->Visible()) return Name(At::Comment);
-        if (F().HSView->Visible() && app::PageNo == 1) return Name(At::Page1);
-        if (F().HSView->Visible() && app::PageNo == 2) return "page 2";
+        if (F().HSView->Visible() && F().PageNo == 1) return Name(At::Page1);
+        if (F().HSView->Visible() && F().PageNo == 2) return "page 2";
         return "?";
     }
     std::string Log() const {
@@ -192,9 +186,9 @@ TEST_F(KeyboardTest, AKeyQueuedWhileThePageLoadsFindsThePanelBusy) {
     W().QueueKey(KeyCode::Right);
     backend.ProcessMessages();
     EXPECT_EQ(Log(), "HSView down, HSView up, HSView down");
-    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_EQ(F().PageNo, 2);
     W().Key(KeyCode::Right);
-    EXPECT_EQ(app::PageNo, 3) << "idle again, the next key turns the page";
+    EXPECT_EQ(F().PageNo, 3) << "idle again, the next key turns the page";
 }
 
 TEST_F(KeyboardTest, NoKeyReachesTheScreenWhileABoxIsOpenOrAButtonIsHeld) {
@@ -296,15 +290,15 @@ TEST_F(KeyboardTest, PageKeysTurnBackAndJumpWithinThePageView) {
                      std::to_string(c.input));
         StartAt(At::Page1, c.maxPage);
         for (int p = 1; p < c.from; ++p) W().Click(kPageX, kPageY);
-        ASSERT_EQ(app::PageNo, c.from);
+        ASSERT_EQ(F().PageNo, c.from);
         WaitSilent();
         if (c.input == kWheelUp)
             W().Wheel(kPageX, kPageY, 120);
         else
             W().Key(static_cast<KeyCode>(c.input));
-        EXPECT_EQ(app::PageNo, c.page);
+        EXPECT_EQ(F().PageNo, c.page);
         EXPECT_EQ(F().HSView->Enabled(), c.enabled);
-        EXPECT_EQ(app::ShowMode, c.page == 0 ? app::smTop : app::smView);
+        EXPECT_EQ(F().ShowMode, c.page == 0 ? app::smTop : app::smView);
         if (c.page != 0) EXPECT_SCREEN(W(), PageScreen(c.page));
         // A turn clicks, but a click may be over once a page has loaded on a busy machine: only
         // the silence of a key that turns nothing is certain.
@@ -321,10 +315,10 @@ TEST_F(KeyboardTest, BackFromTheLastPageClicksForwardAgainAndAFailedTurnChangesN
     W().Click(kPageX, kPageY);
     EXPECT_EQ(Log(), "") << "disabled";
     W().Key(KeyCode::PageUp);
-    ASSERT_EQ(app::PageNo, 1);
+    ASSERT_EQ(F().PageNo, 1);
     W().Click(kPageX, kPageY);
     EXPECT_EQ(Log(), "HSView down, HSView up");
-    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_EQ(F().PageNo, 2);
     EXPECT_FALSE(F().HSView->Enabled()) << "the last page again";
 
     // Page 1 cannot be read now: the box names it, page 2 stays with the view as it was.
@@ -332,16 +326,16 @@ TEST_F(KeyboardTest, BackFromTheLastPageClicksForwardAgainAndAFailedTurnChangesN
     W().Key(KeyCode::Left);
     ASSERT_EQ(Boxes() - boxes_, 1u);
     EXPECT_EQ(backend.AskedBoxes().back().icon, BoxIcon::Error);
-    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_EQ(F().PageNo, 2);
     EXPECT_FALSE(F().HSView->Enabled());
     EXPECT_SCREEN(W(), PageScreen(2));
 
     // The wheel up elsewhere than over the page, and on the top picture, turns nothing.
     Restore("HS001.JDT");
     W().Wheel(kBBackX, kBBackY, 120);
-    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_EQ(F().PageNo, 2);
     W().Key(KeyCode::Backspace);
     W().Wheel(kPageX, kPageY, 120);
-    EXPECT_EQ(app::ShowMode, app::smTop);
+    EXPECT_EQ(F().ShowMode, app::smTop);
     EXPECT_TRUE(F().HSTop->Visible());
 }

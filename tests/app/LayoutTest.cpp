@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "app/Layout.h"
+#include "app/Loaders.h"
 #include "components/ClickWav.h"
 #include "components/IniGT.h"
 #include "platform/core/Exceptions.h"

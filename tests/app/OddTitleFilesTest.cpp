@@ -93,14 +93,14 @@ TEST_F(OddTitleFilesTest, APageGivesTheBoxNamingItAndTheShowStaysWhereItWas) {
         EXPECT_FALSE(put.Blocked()) << "waited on the FIFO";
         ASSERT_EQ(Boxes(), before + 1);
         EXPECT_NE(LastBox().find(Data("HS002.JDT").string()), std::string::npos) << LastBox();
-        EXPECT_EQ(app::PageNo, 1);
+        EXPECT_EQ(F().PageNo, 1);
         EXPECT_TRUE(F().HSView->Visible());
         EXPECT_FALSE(F().HSView->Busy());
         // The player goes on: back to the top picture and into the pages again.
         PlainClick(kBBackX, kBBackY);
-        EXPECT_EQ(app::PageNo, 0);
+        EXPECT_EQ(F().PageNo, 0);
         PlainClick(kBHSViewX, kBHSViewY);
-        EXPECT_EQ(app::PageNo, 1);
+        EXPECT_EQ(F().PageNo, 1);
         EXPECT_EQ(Boxes(), before + 1);
         Stop();
     }
@@ -117,8 +117,8 @@ TEST_F(OddTitleFilesTest, AnIniFileGivesTheDefaultPageCountSilently) {
         PlainClick(kBHSViewX, kBHSViewY);
         EXPECT_FALSE(put.Blocked()) << "waited on the FIFO";
         EXPECT_EQ(Boxes(), 0u);
-        EXPECT_EQ(app::PageNo, 1);
-        EXPECT_EQ(app::PageCount, 0);
+        EXPECT_EQ(F().PageNo, 1);
+        EXPECT_EQ(F().PageCount, 0);
         Stop();
     }
 }

@@ -62,16 +62,9 @@ protected:
         WriteIni("[VimoShow]\r\nMaxPage=12\r\n");
         setenv("ORVANTIS_SYSTEM_DIR", (dir_ / "System").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // Module state is zero at program start; each test is a program start.
-        app::ShowMode = app::smTop;
-        app::LineUpState = app::lsNormal;
-        app::LineUpPressed = false;
-        app::PageNo = 0;
-        app::PageCount = 0;
     }
     void TearDown() override {
         HeadlessAppTestOf::TearDown();
-        app::FrmMain = nullptr;
         unsetenv("ORVANTIS_SYSTEM_DIR");
         fs::remove_all(dir_);
     }
@@ -88,15 +81,7 @@ protected:
         backend.ProcessMessages();
     }
     // Ends the program; the next Start() begins as a program does.
-    void Stop() {
-        application.reset();
-        app::FrmMain = nullptr;
-        app::ShowMode = app::smTop;
-        app::LineUpState = app::lsNormal;
-        app::LineUpPressed = false;
-        app::PageNo = 0;
-        app::PageCount = 0;
-    }
+    void Stop() { application.reset(); }
     app::TFrmMain& F() { return *app::FrmMain; }
     HeadlessWindow& W() { return testsupport::WindowOf(*app::FrmMain); }
 
@@ -130,7 +115,7 @@ protected:
     void ToShowTop() {
         Click(300, 200);  // POpen
         Click(270, 140);  // LineUp
-        ASSERT_EQ(app::ShowMode, app::smTop);
+        ASSERT_EQ(F().ShowMode, app::smTop);
         ASSERT_FALSE(F().PLineUp->Visible());
     }
 

@@ -67,14 +67,14 @@ TEST_F(ScaledPlayerTest, AtScaleTwoEachLogicalPixelIsATwoByTwoSquareOfTheSameCol
     EXPECT_TRUE(ClickAt(kLineUpX, kLineUpY));
     EXPECT_TRUE(ClickAt(kBHSViewX, kBHSViewY));
     EXPECT_TRUE(ClickAt(kPageX, kPageY));
-    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_EQ(F().PageNo, 2);
     EXPECT_SCREEN(W(), PageScreen(2));
     EXPECT_DEVICE_PIXELS(W(), F());
     // The last device pixel of a logical pixel belongs to it: the release on the second device
     // column of logical 587 is BBack's inclusive right edge (587 = 513 + 74).
     W().Press(2 * kBBackX, 2 * kBBackY);
     W().Release(2 * 587 + 1, 2 * kBBackY + 1);
-    EXPECT_EQ(app::ShowMode, app::smTop);
+    EXPECT_EQ(F().ShowMode, app::smTop);
     EXPECT_DEVICE_PIXELS(W(), F());
 }
 
@@ -97,9 +97,9 @@ TEST_F(ScaledPlayerTest, FullscreenCentresThePictureOnBlackAndClicksStillLand) {
     EXPECT_TRUE(ClickAt(300, 200));
     EXPECT_TRUE(ClickAt(kLineUpX, kLineUpY));
     EXPECT_TRUE(ClickAt(kBHSViewX, kBHSViewY));
-    EXPECT_EQ(app::PageNo, 1);
+    EXPECT_EQ(F().PageNo, 1);
     W().Key(KeyCode::Right);
-    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_EQ(F().PageNo, 2);
     EXPECT_SCREEN(W(), PageScreen(2));
     EXPECT_DEVICE_PIXELS(W(), F());
 
@@ -108,11 +108,11 @@ TEST_F(ScaledPlayerTest, FullscreenCentresThePictureOnBlackAndClicksStillLand) {
     EXPECT_FALSE(W().FullScreen());
     EXPECT_EQ(W().Scale(), 1);
     EXPECT_EQ(W().DeviceWidth(), 600);
-    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_EQ(F().PageNo, 2);
     EXPECT_SCREEN(W(), PageScreen(2));
     W().Key(KeyCode::Escape);
-    EXPECT_EQ(app::PageNo, 2);
-    EXPECT_EQ(app::ShowMode, app::smView);
+    EXPECT_EQ(F().PageNo, 2);
+    EXPECT_EQ(F().ShowMode, app::smView);
 
     // The window manager's own fullscreen request gives the same picture.
     W().WindowManagerFullScreen(true);
@@ -138,7 +138,7 @@ TEST_F(ScaledPlayerTest, FillShowsTheTwoDocumentedStepsAndClicksStillLand) {
     EXPECT_TRUE(clickAt(kLineUpX, kLineUpY));
     EXPECT_TRUE(clickAt(kBHSViewX, kBHSViewY));
     EXPECT_TRUE(clickAt(kPageX, kPageY));
-    ASSERT_EQ(app::PageNo, 2);
+    ASSERT_EQ(F().PageNo, 2);
     EXPECT_FALSE(Click(100, 500)) << "the black beside the picture";
 
     const TBitmap& surface = F().Surface();

@@ -9,7 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "app/Layout.h"
+#include "app/Loaders.h"
 #include "components/IniGT.h"
 #include "platform/core/Consts.h"
 #include "platform/graphics/Picture.h"
@@ -32,8 +32,8 @@ void ExpectState(app::TFrmMain& f, const FlowState& s) {
     EXPECT_EQ(f.HSTop->Visible(), s.topVisible);
     EXPECT_EQ(f.HSView->Visible(), s.viewVisible);
     EXPECT_EQ(f.HSComment->Visible(), s.commentVisible);
-    EXPECT_EQ(app::ShowMode, s.showMode);
-    EXPECT_EQ(app::PageNo, s.pageNo);
+    EXPECT_EQ(f.ShowMode, s.showMode);
+    EXPECT_EQ(f.PageNo, s.pageNo);
 }
 
 constexpr FlowState kOpening{true, true, true, false, false, app::smTop, 0};
@@ -80,25 +80,25 @@ TEST_F(PlayerTest, WalkThroughEveryScreenShowsTheTitlesPicturesAndClicks) {
     EXPECT_TRUE(Click(300, 200)) << "a left press on the opening picture clicks";
     ExpectState(F(), kLineUp);
     EXPECT_EQ(F().POpen->Picture()->Graphic(), nullptr) << "the opening image is released";
-    EXPECT_EQ(app::LineUpState, app::lsNormal);
+    EXPECT_EQ(F().LineUpState, app::lsNormal);
     EXPECT_SCREEN(W(), LineUpScreen(0));
 
     W().Move(kLineUpX, kLineUpY);
-    EXPECT_EQ(app::LineUpState, app::lsHover);
+    EXPECT_EQ(F().LineUpState, app::lsHover);
     EXPECT_SCREEN(W(), LineUpScreen(2));
     EXPECT_TRUE(Press(kLineUpX, kLineUpY));
-    EXPECT_EQ(app::LineUpState, app::lsPressed);
-    EXPECT_TRUE(app::LineUpPressed);
+    EXPECT_EQ(F().LineUpState, app::lsPressed);
+    EXPECT_TRUE(F().LineUpPressed);
     EXPECT_SCREEN(W(), LineUpScreen(1));
     W().Release(kLineUpX, kLineUpY);
     ExpectState(F(), kTop);
-    EXPECT_FALSE(app::LineUpPressed);
-    EXPECT_EQ(app::LineUpState, app::lsNormal);
+    EXPECT_FALSE(F().LineUpPressed);
+    EXPECT_EQ(F().LineUpState, app::lsNormal);
     EXPECT_SCREEN(W(), ShowTopScreen());
 
     EXPECT_TRUE(Click(kBHSViewX, kBHSViewY));
     ExpectState(F(), Page(1));
-    EXPECT_EQ(app::PageCount, 12);
+    EXPECT_EQ(F().PageCount, 12);
     EXPECT_SCREEN(W(), PageScreen(1));
     for (int n = 2; n <= 12; ++n) {
         SCOPED_TRACE(n);
@@ -197,9 +197,9 @@ TEST_F(PlayerTest, PageCountDecidesWhereTheViewStops) {
         Start();
         ToShowTop();
         Click(kBHSViewX, kBHSViewY);
-        EXPECT_EQ(app::PageCount, c.pageCount);
+        EXPECT_EQ(F().PageCount, c.pageCount);
         for (int i = 0; i < c.clicks; ++i) Click(kPageX, kPageY);
-        EXPECT_EQ(app::PageNo, c.lastPage);
+        EXPECT_EQ(F().PageNo, c.lastPage);
         EXPECT_EQ(F().HSView->Enabled(), c.enabledAfter);
         EXPECT_SCREEN(W(), PageScreen(c.lastPage));
         // Back, and in again: page 1, enabled.
@@ -210,7 +210,6 @@ TEST_F(PlayerTest, PageCountDecidesWhereTheViewStops) {
         EXPECT_TRUE(F().HSView->Enabled());
         EXPECT_EQ(Boxes(), 0u);
         application.reset();
-        app::LineUpPressed = false;
     }
 }
 
@@ -229,7 +228,7 @@ TEST_F(PlayerTest, DisabledLastPageGivesNoSoundAndBackStartsAgainAtPageOne) {
     // A changed count counts from the next opening, read after page 1.
     WriteIni("[VimoShow]\r\nMaxPage=2\r\n");
     Click(kBHSViewX, kBHSViewY);
-    EXPECT_EQ(app::PageCount, 2);
+    EXPECT_EQ(F().PageCount, 2);
     Click(kPageX, kPageY);
     ExpectState(F(), Page(2));
     EXPECT_FALSE(F().HSView->Enabled());
@@ -246,7 +245,7 @@ TEST_F(PlayerTest, TwoBackClicksFromAPageReachTheLineUp) {
     EXPECT_SCREEN(W(), ShowTopScreen());
     Click(kBBackX, kBBackY);
     ExpectState(F(), kLineUp);
-    EXPECT_EQ(app::LineUpState, app::lsNormal);
+    EXPECT_EQ(F().LineUpState, app::lsNormal);
 }
 
 TEST_F(PlayerTest, ADoubleClickOnAPageStepsTwoPages) {
@@ -263,16 +262,16 @@ TEST_F(PlayerTest, LineUpDragOffAndBackThenReleaseOpensTheShow) {
     Start();
     Click(300, 200);
     Press(kLineUpX, kLineUpY);
-    EXPECT_EQ(app::LineUpState, app::lsPressed);
+    EXPECT_EQ(F().LineUpState, app::lsPressed);
     W().Move(100, 100);  // off the button, still held: captured moves
-    EXPECT_EQ(app::LineUpState, app::lsHover);
+    EXPECT_EQ(F().LineUpState, app::lsHover);
     EXPECT_SCREEN(W(), LineUpScreen(2));
     W().Move(168 + 208, 63 + 157);  // the far edges count as inside
-    EXPECT_EQ(app::LineUpState, app::lsPressed);
+    EXPECT_EQ(F().LineUpState, app::lsPressed);
     W().Move(168 + 209, 63 + 157);
-    EXPECT_EQ(app::LineUpState, app::lsHover);
+    EXPECT_EQ(F().LineUpState, app::lsHover);
     W().Move(kLineUpX, kLineUpY);
-    EXPECT_EQ(app::LineUpState, app::lsPressed);
+    EXPECT_EQ(F().LineUpState, app::lsPressed);
     EXPECT_SCREEN(W(), LineUpScreen(1));
     W().Release(kLineUpX, kLineUpY);
     ExpectState(F(), kTop);
@@ -285,18 +284,18 @@ TEST_F(PlayerTest, LineUpReleasedOutsideStaysPressedUntilABackgroundClick) {
     W().Move(100, 100);
     W().Release(100, 100);
     ExpectState(F(), kLineUp);
-    EXPECT_TRUE(app::LineUpPressed);
-    EXPECT_EQ(app::LineUpState, app::lsHover) << "the look stays until the pointer crosses the background";
+    EXPECT_TRUE(F().LineUpPressed);
+    EXPECT_EQ(F().LineUpState, app::lsHover) << "the look stays until the pointer crosses the background";
     W().Move(101, 100);
-    EXPECT_EQ(app::LineUpState, app::lsNormal);
+    EXPECT_EQ(F().LineUpState, app::lsNormal);
     EXPECT_SCREEN(W(), LineUpScreen(0));
     W().Move(kLineUpX, kLineUpY);  // no button held, yet pressed
-    EXPECT_EQ(app::LineUpState, app::lsPressed);
+    EXPECT_EQ(F().LineUpState, app::lsPressed);
     EXPECT_SCREEN(W(), LineUpScreen(1));
     W().Move(100, 100);
     EXPECT_FALSE(Click(50, 300)) << "the background makes no sound";
     ExpectState(F(), kTop);
-    EXPECT_FALSE(app::LineUpPressed);
+    EXPECT_FALSE(F().LineUpPressed);
 }
 
 TEST_F(PlayerTest, APlainClickOnTheLineUpBackgroundDoesNothing) {
@@ -305,7 +304,7 @@ TEST_F(PlayerTest, APlainClickOnTheLineUpBackgroundDoesNothing) {
     W().Move(50, 300);
     EXPECT_FALSE(Click(50, 300)) << "the background makes no sound";
     ExpectState(F(), kLineUp);
-    EXPECT_FALSE(app::LineUpPressed);
+    EXPECT_FALSE(F().LineUpPressed);
     EXPECT_EQ(F().PVimoShow->Picture()->Graphic(), nullptr) << "the show's pictures are not read";
     EXPECT_SCREEN(W(), LineUpScreen(0));
 }
@@ -321,8 +320,8 @@ TEST_F(PlayerTest, AShowPictureThatCannotBeReadLeavesTheUserOnTheLineUpWithTheBo
         ASSERT_EQ(Boxes(), boxes + 1);
         EXPECT_NE(backend.AskedBoxes().back().text.find(name), std::string::npos) << backend.AskedBoxes().back().text;
         ExpectState(F(), kLineUp);
-        EXPECT_FALSE(app::LineUpPressed);
-        EXPECT_EQ(app::LineUpState, app::lsNormal);
+        EXPECT_FALSE(F().LineUpPressed);
+        EXPECT_EQ(F().LineUpState, app::lsNormal);
         EXPECT_FALSE(F().LineUp->Busy());
         EXPECT_SCREEN(W(), LineUpScreen(0));
         application.reset();
@@ -333,14 +332,14 @@ TEST_F(PlayerTest, RightPressOnLineUpClicksAndLooksPressedButItsReleaseDoesNothi
     Start();
     Click(300, 200);
     EXPECT_TRUE(Press(kLineUpX, kLineUpY, MouseButton::Right));
-    EXPECT_EQ(app::LineUpState, app::lsPressed);
+    EXPECT_EQ(F().LineUpState, app::lsPressed);
     W().Release(kLineUpX, kLineUpY, MouseButton::Right);
     ExpectState(F(), kLineUp);
-    EXPECT_TRUE(app::LineUpPressed);
+    EXPECT_TRUE(F().LineUpPressed);
     W().Move(50, 300);
-    EXPECT_EQ(app::LineUpState, app::lsNormal);
+    EXPECT_EQ(F().LineUpState, app::lsNormal);
     W().Move(kLineUpX, kLineUpY);
-    EXPECT_EQ(app::LineUpState, app::lsPressed);
+    EXPECT_EQ(F().LineUpState, app::lsPressed);
     W().Move(50, 300);
     Click(50, 300);
     ExpectState(F(), kTop);
@@ -366,14 +365,14 @@ TEST_F(PlayerTest, HoverLooksFollowThePointerAndLeavingTheWindowKeepsHover) {
     Start();
     Click(300, 200);
     W().Move(kLineUpX, kLineUpY);
-    EXPECT_EQ(app::LineUpState, app::lsHover);
+    EXPECT_EQ(F().LineUpState, app::lsHover);
     W().Leave();
-    EXPECT_EQ(app::LineUpState, app::lsHover);
+    EXPECT_EQ(F().LineUpState, app::lsHover);
     EXPECT_SCREEN(W(), LineUpScreen(2));
     W().Move(kQuitX, kQuitY);  // over the quit button: neither handler, look unchanged
-    EXPECT_EQ(app::LineUpState, app::lsHover);
+    EXPECT_EQ(F().LineUpState, app::lsHover);
     W().Move(20, 20);
-    EXPECT_EQ(app::LineUpState, app::lsNormal);
+    EXPECT_EQ(F().LineUpState, app::lsNormal);
 }
 
 TEST_F(PlayerTest, BackFromTheShowTopShowsTheLineUpAtRestAndReusesTheShowPictures) {
@@ -473,7 +472,7 @@ TEST_F(PlayerTest, MissingFirstPageShowsTheErrorAndStaysOnTheTopPicture) {
     EXPECT_EQ(box.icon, platform::BoxIcon::Error);
     ExpectState(F(), kTop);
     EXPECT_TRUE(F().HSView->Enabled());
-    EXPECT_EQ(app::PageCount, 0) << "not read";
+    EXPECT_EQ(F().PageCount, 0) << "not read";
     EXPECT_SCREEN(W(), ShowTopScreen());
     EXPECT_FALSE(F().BHSView->Busy());
     // The button works again.
@@ -508,7 +507,6 @@ TEST_F(PlayerTest, BrokenPageWhileSteppingKeepsThePageShown) {
         EXPECT_EQ(F().HSView->Enabled(), c.enabledAfter);
         EXPECT_SCREEN(W(), PageScreen(2));
         application.reset();
-        app::LineUpPressed = false;
     }
 }
 
@@ -549,7 +547,7 @@ TEST_F(PlayerTest, APageThatFailsAtAnyPointLeavesWhatAPageThatCannotBeReadLeaves
         EXPECT_NE(LastBox().find(Data("HS001.JDT").string()), std::string::npos) << LastBox();
         ExpectState(F(), kTop);
         EXPECT_TRUE(F().HSView->Enabled());
-        EXPECT_EQ(app::PageCount, 0) << "not read";
+        EXPECT_EQ(F().PageCount, 0) << "not read";
         EXPECT_SCREEN(W(), ShowTopScreen());
         // What is on screen is what acts: the top picture, on which a click does nothing.
         Click(kPageX, kPageY);
@@ -620,6 +618,6 @@ TEST_F(PlayerTest, ShowPageAsksForTheNumberedFile) {
         } catch (const platform::EFOpenError& e) {
             EXPECT_NE(std::string(e.what()).find(app::PageFileName(n)), std::string::npos) << e.what();
         }
-        EXPECT_EQ(app::PageNo, 0);
+        EXPECT_EQ(F().PageNo, 0);
     }
 }

@@ -35,10 +35,6 @@ public:
 
 class StartupTest : public testsupport::HeadlessAppTestOf<BoxWatchingBackend> {
 protected:
-    void TearDown() override {
-        HeadlessAppTestOf::TearDown();
-        app::FrmMain = nullptr;
-    }
     // Program entry up to the loop: start-up, application, main form.
     void Start(int depth) {
         backend.SetScreenBitsPerPixel(depth);

@@ -56,12 +56,12 @@ TEST_F(TitleFolderTest, ATitleSpelledInCapitalsPlaysItsOwnPicturesPagesAndClick)
     EXPECT_TRUE(Click(300, 200)) << "the click sound plays";
     ToShowTop();
     EXPECT_TRUE(Click(kBHSViewX, kBHSViewY));
-    EXPECT_EQ(app::PageNo, 1);
-    EXPECT_EQ(app::PageCount, 2) << "MaxPage of the title's " << ini;
+    EXPECT_EQ(F().PageNo, 1);
+    EXPECT_EQ(F().PageCount, 2) << "MaxPage of the title's " << ini;
     Click(kPageX, kPageY);
-    EXPECT_EQ(app::PageNo, 2);
+    EXPECT_EQ(F().PageNo, 2);
     Click(kPageX, kPageY);
-    EXPECT_EQ(app::PageNo, 2) << "the title's last page";
+    EXPECT_EQ(F().PageNo, 2) << "the title's last page";
     EXPECT_EQ(Boxes(), 0u);
 }
 
