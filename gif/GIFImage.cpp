@@ -9,6 +9,7 @@
 #include "components/TimerEx.h"
 #include "gif/GifComposer.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Stream.h"
 #include "platform/core/Streaming.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
@@ -120,7 +121,8 @@ TBitmap* TGIFImage::ScreenMask() const { return parts_->composer.ScreenMask(); }
 // ---- loading ----
 
 bool TGIFImage::LoadFromFile(const std::string& fileName) {
-    if (!FileExists(fileName)) {
+    // A missing name or a folder: geFileNotFound, and the loaded picture stays.
+    if (!platform::FileExists(fileName)) {
         FLastError = geFileNotFound;
         return false;
     }

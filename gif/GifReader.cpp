@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "gif/Lzw.h"
-#include "platform/core/Mount.h"
 #include "platform/core/System.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PixelPool.h"
 
 namespace gif {
 
@@ -123,11 +123,6 @@ const char* ToText(ReadStatus status) {
         case ReadStatus::OutOfMemory: return "out of memory";
     }
     return "unknown status";
-}
-
-bool FileExists(const std::string& name) {
-    const platform::PathKind kind = platform::KindAt(name);
-    return kind != platform::PathKind::None && kind != platform::PathKind::Folder;
 }
 
 // ---- TGIFFrame, DecodedImage ----

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "gif/GifCompat.h"
@@ -118,10 +117,6 @@ struct ReadOptions {
     TGIFImage* owner = nullptr;        // what each frame's Image names
     ReadObserver* observer = nullptr;  // none: no progress, frames filled in place
 };
-
-// Whether a load of name finds a file to read: a missing name or a folder is none (the load
-// operations then fail with geFileNotFound and keep what they had). The name is used as given.
-bool FileExists(const std::string& name);
 
 // Reads GIF files (87a and 89a) into frames with 8-bit bitmaps and 1-bit masks. Nothing throws:
 // bad data and a failed allocation end in a status. A reader keeps its scratch state (LZW tables,

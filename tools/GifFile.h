@@ -24,7 +24,7 @@ struct GifFile {
 // toolkit's file error.
 inline void ReadGifFile(const std::string& path, GifFile& gif) {
     const std::string name = platform::ResolveCaseInsensitive(path);
-    if (!gif::FileExists(name)) {
+    if (!platform::FileExists(name)) {
         gif.lastError = gif::geFileNotFound;
         return;
     }

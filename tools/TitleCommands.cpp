@@ -66,7 +66,7 @@ void CheckScreen(Report& report, const std::string& path) {
     std::size_t size = 0;
     try {
         CheckPresentFileReadable(path);
-        if (gif::FileExists(path)) size = ReadWholeFile(path).size();
+        if (platform::FileExists(path)) size = ReadWholeFile(path).size();
         ReadGifFile(path, gif);
     } catch (const Exception& e) {
         report.Line(path, std::string("error box: ") + e.what(), false);

@@ -248,4 +248,9 @@ void CheckPresentFileReadable(const std::string& fileName) {
     if (file.Size() > kMaxFileBytes) CannotRead(fileName, consts::SFileTooLarge);
 }
 
+bool FileExists(const std::string& fileName) {
+    const PathKind kind = KindAt(fileName);
+    return kind != PathKind::None && kind != PathKind::Folder;
+}
+
 }  // namespace platform

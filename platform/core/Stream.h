@@ -127,4 +127,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName, std::size_t
 // does nothing when nothing is there or the file can be read.
 void CheckPresentFileReadable(const std::string& fileName);
 
+// Whether fileName leads (on disk or in a mount) to something a load can read as a file: nothing
+// there, or a folder, is none, so loaders that take a missing file quietly treat a folder alike.
+// The name is used as given.
+bool FileExists(const std::string& fileName);
+
 }  // namespace platform

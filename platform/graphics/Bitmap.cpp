@@ -1,20 +1,14 @@
 #include "platform/graphics/Bitmap.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
-
-#include "platform/core/Consts.h"
-#include "platform/core/Exceptions.h"
-#include "platform/core/Format.h"
 #include "platform/core/Stream.h"
 #include "platform/core/System.h"
+#include "platform/graphics/BitmapStorage.h"
+#include "platform/graphics/BmpFile.h"
 #include "platform/graphics/Pixels.h"
 
 namespace platform {
@@ -39,110 +33,15 @@ void TGraphic::Changed() {
 
 // ---- TBitmap ----
 
-namespace {
-
-// A colour table and the palette handle's copy of it; shared by images that have the same one.
-struct ColourTable {
-    std::vector<TRGBQuad> table;
-    TLogPalette palette;
-};
-
-const std::vector<TRGBQuad> kNoTable;
-
-// Pixel bytes: owned, or living in the image's own allocation (see TBitmap::NewImage).
-class PixelBytes {
-public:
-    PixelBytes() = default;
-    PixelBytes(const PixelBytes& other) { *this = other; }
-    PixelBytes& operator=(const PixelBytes& other) {
-        if (this != &other) {
-            Own(other.size_);
-            if (size_) std::memcpy(data_, other.data_, size_);
-        }
-        return *this;
-    }
-    PixelBytes& operator=(std::vector<std::uint8_t>&& v) {
-        Own(v.size());
-        if (size_) std::memcpy(data_, v.data(), size_);
-        return *this;
-    }
-    void assign(std::size_t n, std::uint8_t value) {
-        Own(n);
-        if (n) std::memset(data_, value, n);
-    }
-    // Storage the owner of this object provides; not freed here.
-    void Place(std::uint8_t* at, std::size_t n) {
-        own_.reset();
-        data_ = at;
-        size_ = n;
-    }
-    bool Placed() const { return data_ && !own_; }
-    std::uint8_t* data() { return data_; }
-    const std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
-    std::uint8_t* begin() { return data_; }
-    std::uint8_t* end() { return data_ + size_; }
-    operator std::span<const std::uint8_t>() const { return {data_, size_}; }
-
-private:
-    void Own(std::size_t n) {
-        own_ = n ? std::make_unique_for_overwrite<std::uint8_t[]>(n) : nullptr;
-        data_ = own_.get();
-        // Every caller writes the whole block at once.
-        sys::PrefaultForWriting(data_, n);
-        size_ = n;
-    }
-    std::unique_ptr<std::uint8_t[]> own_;
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-// What an image's control block and the image itself may take of a pooled block.
-constexpr std::size_t kPoolHeadRoom = 160;
-// Chunk sizes: the first, then doubling up to the last. Small, as a retired chunk's unused end
-// stays allocated as long as its images.
-constexpr std::size_t kFirstChunkBytes = 8192;
-constexpr std::size_t kLastChunkBytes = 16384;
-// The pool's own share of its current chunk's count, so that carving one needs no atomic.
-constexpr std::size_t kPoolShare = std::size_t{1} << 40;
-constexpr std::size_t kChunkHeader = 16;
-
-// Pooled blocks not handed out are marked unreadable for the address checker, as a freed
-// allocation of their own would be.
-void Poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
-#if defined(__SANITIZE_ADDRESS__)
-    __asan_poison_memory_region(p, n);
-#endif
-}
-void Unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
-#if defined(__SANITIZE_ADDRESS__)
-    __asan_unpoison_memory_region(p, n);
-#endif
-}
-
-}  // namespace
-
-struct PixelPool::Chunk {
-    std::atomic<std::size_t> users;
-    std::size_t bytes;
-};
-static_assert(sizeof(PixelPool::Chunk) <= kChunkHeader);
+using bitmaps::CheckedBytes;
+using bitmaps::FormatOfBpp;
+using bitmaps::StrideOf;
 
 namespace {
-
-// Drops count users of chunk; the last one frees it. A released block is marked unreadable again.
-void ReleaseChunk(PixelPool::Chunk* chunk, std::size_t count, void* block = nullptr, std::size_t blockBytes = 0) {
-    if (block) Poison(block, blockBytes);
-    if (chunk->users.fetch_sub(count, std::memory_order_acq_rel) == count) {
-        Unpoison(chunk, chunk->bytes);
-        chunk->~Chunk();
-        ::operator delete (static_cast<void*>(chunk), std::align_val_t{16});
-    }
-}
 
 // Allocates an image's control block, the image and extra bytes after them as one block;
-// *extra receives the address of the extra bytes (16-byte aligned). With a chunk (from
-// PixelPool::Room) the block is carved from it and its release counts the chunk down.
+// *extra receives the address of the extra bytes (16-byte aligned). With a chunk (from the
+// pool's Room) the block is carved from it and its release counts the chunk down.
 template <class T>
 struct TrailingAllocator {
     using value_type = T;
@@ -159,8 +58,8 @@ struct TrailingAllocator {
     T* allocate(std::size_t n) {
         std::uint8_t* p;
         if (chunk) {
-            static_assert(sizeof(T) + 15 <= kPoolHeadRoom);
-            p = pool->Carve(Head(n) + extraBytes);
+            static_assert(sizeof(T) + 15 <= PoolBlocks::kPoolHeadRoom);
+            p = PoolBlocks::Carve(*pool, Head(n) + extraBytes);
         } else {
             p = static_cast<std::uint8_t*>(::operator new (Head(n) + extraBytes, std::align_val_t{16}));
         }
@@ -169,7 +68,7 @@ struct TrailingAllocator {
     }
     void deallocate(T* p, std::size_t n) {
         if (chunk)
-            ReleaseChunk(chunk, 1, p, Head(n) + extraBytes);
+            PoolBlocks::Release(chunk, 1, p, Head(n) + extraBytes);
         else
             ::operator delete (p, std::align_val_t{16});
     }
@@ -178,74 +77,6 @@ struct TrailingAllocator {
         return extra == o.extra && chunk == o.chunk;
     }
 };
-
-}  // namespace
-
-PixelPool::~PixelPool() { Retire(); }
-
-void PixelPool::Retire() {
-    if (!chunk_) return;
-    ReleaseChunk(chunk_, kPoolShare - users_);
-    chunk_ = nullptr;
-}
-
-PixelPool::Chunk* PixelPool::Room(std::size_t bytes) {
-    const std::size_t need = (kPoolHeadRoom + bytes + 15) & ~std::size_t{15};
-    if (bytes > kMaxBlockBytes) return nullptr;
-    if (!chunk_ || used_ + need > size_) {
-        Retire();
-        const std::size_t size = nextSize_ ? nextSize_ : kFirstChunkBytes;
-        void* at = ::operator new (size, std::align_val_t{16});
-        chunk_ = new (at) Chunk{{kPoolShare}, size};
-        Poison(static_cast<std::uint8_t*>(at) + kChunkHeader, size - kChunkHeader);
-        used_ = kChunkHeader;
-        size_ = size;
-        users_ = 0;
-        nextSize_ = std::min(size * 2, kLastChunkBytes);
-    }
-    ++users_;
-    return chunk_;
-}
-
-std::uint8_t* PixelPool::Carve(std::size_t bytes) {
-    std::uint8_t* p = reinterpret_cast<std::uint8_t*>(chunk_) + used_;
-    used_ += (bytes + 15) & ~std::size_t{15};
-    assert(used_ <= size_);
-    Unpoison(p, bytes);
-    return p;
-}
-
-struct TBitmap::Image {
-    int width = 0;
-    int height = 0;
-    TPixelFormat format = pfDevice;
-    int bpp = 32;
-    std::size_t stride = 0;
-    std::shared_ptr<const ColourTable> colours;  // null: no table
-    PixelBytes bits;
-    bool topDown = false;  // rows stored top row first (NewImage on request), else as in a BMP file
-
-    // Image row y, 0 at the top. This and Step are the one place that knows the row order;
-    // everything else goes through ScanLine or a surface (and SaveToStream writes bottom-up).
-    std::size_t RowOffset(int y) const { return std::size_t(topDown ? y : height - 1 - y) * stride; }
-    std::ptrdiff_t Step() const {
-        return topDown ? static_cast<std::ptrdiff_t>(stride) : -static_cast<std::ptrdiff_t>(stride);
-    }
-
-    const std::vector<TRGBQuad>& table() const { return colours ? colours->table : kNoTable; }
-    void SetTable(std::vector<TRGBQuad> t) {
-        if (t.empty()) {
-            colours.reset();
-            return;
-        }
-        auto c = std::make_shared<ColourTable>();
-        c->table = std::move(t);
-        c->palette.entries = c->table;
-        colours = std::move(c);
-    }
-};
-
-namespace {
 
 int BppOf(TPixelFormat format) {
     switch (format) {
@@ -257,28 +88,6 @@ int BppOf(TPixelFormat format) {
         case pf24bit: return 24;
         default: return 32;
     }
-}
-
-TPixelFormat FormatOfBpp(int bpp) {
-    switch (bpp) {
-        case 1: return pf1bit;
-        case 4: return pf4bit;
-        case 8: return pf8bit;
-        case 16: return pf15bit;
-        case 24: return pf24bit;
-        default: return pf32bit;
-    }
-}
-
-std::size_t StrideOf(std::int64_t width, int bpp) { return static_cast<std::size_t>((width * bpp + 31) / 32 * 4); }
-
-// Checks a size request against the caps; returns the pixel array's byte count.
-std::size_t CheckedBytes(std::int64_t width, std::int64_t height, int bpp) {
-    if (width < 0 || height < 0 || width > kMaxBitmapDimension || height > kMaxBitmapDimension)
-        throw EOutOfResources(consts::SOutOfResources);
-    const std::uint64_t bytes = std::uint64_t{StrideOf(width, bpp)} * static_cast<std::uint64_t>(height);
-    if (bytes > kMaxBitmapBytes) throw EOutOfResources(consts::SOutOfResources);
-    return static_cast<std::size_t>(bytes);
 }
 
 TRGBQuad Quad(int r, int g, int b) {
@@ -312,9 +121,6 @@ bool IsBlackWhite(const std::vector<TRGBQuad>& t) {
            t[1].rgbGreen == 255 && t[1].rgbBlue == 255;
 }
 
-}  // namespace
-
-namespace {
 // Every new bitmap starts out on this one, which it does not count as an owner (use_count 0):
 // a count is an atomic operation once the process has a thread, paid for every bitmap made and
 // destroyed. Any change unshares or replaces it. Never destroyed: bitmaps may outlive statics.
@@ -322,6 +128,7 @@ TBitmap::Image* EmptyImage() {
     static TBitmap::Image* const empty = new TBitmap::Image;
     return empty;
 }
+
 }  // namespace
 
 TBitmap::TBitmap() : image_(std::shared_ptr<Image>(), EmptyImage()) {}
@@ -384,7 +191,7 @@ void TBitmap::NewImage(int width, int height, const TBitmap& model, TNewPixels p
         return;
     }
     std::uint8_t* at = nullptr;
-    PixelPool::Chunk* chunk = pool ? pool->Room(bytes) : nullptr;
+    PixelPool::Chunk* chunk = pool ? PoolBlocks::Room(*pool, bytes) : nullptr;
     auto img = std::allocate_shared<Image>(TrailingAllocator<Image>(bytes, &at, pool, chunk));
     img->width = width;
     img->height = height;
@@ -570,235 +377,12 @@ pixels::Surface TBitmap::WriteSurface() {
     return ReadSurface();
 }
 
-// ---- BMP file ----
-
-namespace {
-
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiBitfields = 3;
-
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-void Put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    Put16(p, v);
-    Put16(p + 2, v >> 16);
-}
-
-[[noreturn]] void InvalidBitmap() { throw EInvalidGraphic(consts::SInvalidBitmap); }
-
-// One channel of a BI_BITFIELDS mask: where it sits and how wide it is.
-struct Channel {
-    int shift = 0;
-    int bits = 0;
-    explicit Channel(std::uint32_t mask) {
-        if (!mask) return;
-        while (!(mask & 1u)) {
-            mask >>= 1;
-            ++shift;
-        }
-        while (mask & 1u) {
-            mask >>= 1;
-            ++bits;
-        }
-    }
-    std::uint32_t Extract(std::uint32_t v) const {
-        if (!bits) return 0;
-        const std::uint32_t c = v >> shift & ((bits >= 32) ? 0xFFFFFFFFu : (1u << bits) - 1u);
-        if (bits >= 8) return c >> (bits - 8);
-        const std::uint32_t max = (1u << bits) - 1u;
-        return (c * 255 + max / 2) / max;
-    }
-};
-
-}  // namespace
-
 void TBitmap::LoadFromStream(TStream& stream) {
-    const std::int64_t start = stream.Position();
-    const std::int64_t available = stream.Size() - start;
-
-    std::uint8_t fileHeader[14];
-    stream.ReadBuffer(fileHeader, sizeof fileHeader);
-    if (fileHeader[0] != 'B' || fileHeader[1] != 'M') InvalidBitmap();
-    const std::uint32_t offBits = U32(fileHeader + 10);
-
-    std::uint8_t info[124] = {};
-    stream.ReadBuffer(info, 4);
-    const std::uint32_t headerSize = U32(info);
-    if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
-        headerSize != 124)
-        InvalidBitmap();
-    stream.ReadBuffer(info + 4, headerSize - 4);
-
-    const bool core = headerSize == 12;
-    std::int64_t width, height;
-    int bpp;
-    std::uint32_t compression = kBiRgb, colorsUsed = 0;
-    if (core) {
-        width = U16(info + 4);
-        height = U16(info + 6);
-        bpp = U16(info + 10);
-    } else {
-        width = static_cast<std::int32_t>(U32(info + 4));
-        height = static_cast<std::int32_t>(U32(info + 8));
-        bpp = U16(info + 14);
-        compression = U32(info + 16);
-        colorsUsed = U32(info + 32);
-    }
-    const bool topDown = height < 0;
-    if (topDown) height = -height;
-    if (width < 0) InvalidBitmap();
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) InvalidBitmap();
-    if (compression != kBiRgb && !(compression == kBiBitfields && (bpp == 16 || bpp == 32))) InvalidBitmap();
-
-    std::int64_t headerEnd = 14 + std::int64_t{headerSize};
-    std::uint32_t masks[3] = {0, 0, 0};
-    if (compression == kBiBitfields) {
-        if (headerSize == 40) {
-            std::uint8_t m[12];
-            stream.ReadBuffer(m, sizeof m);
-            headerEnd += 12;
-            for (int i = 0; i < 3; ++i) masks[i] = U32(m + 4 * i);
-        } else {
-            for (int i = 0; i < 3; ++i) masks[i] = U32(info + 40 + 4 * i);
-        }
-    }
-
-    // Colour table: colours-used entries (all 2^bpp when 0); entries past 2^bpp are skipped.
-    const int entrySize = core ? 3 : 4;
-    std::uint64_t declared = colorsUsed;
-    if (bpp <= 8 && declared == 0) declared = std::uint64_t{1} << bpp;
-    const std::uint64_t tableBytes = declared * static_cast<std::uint64_t>(entrySize);
-    if (tableBytes > static_cast<std::uint64_t>(std::max<std::int64_t>(available - headerEnd, 0)))
-        throw EReadError(consts::SReadError);
-    std::vector<TRGBQuad> table;
-    if (bpp <= 8) {
-        const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(declared, 1u << bpp));
-        std::vector<std::uint8_t> raw(keep * static_cast<std::size_t>(entrySize));
-        stream.ReadBuffer(raw.data(), raw.size());
-        table.resize(keep);
-        for (std::size_t i = 0; i < keep; ++i) {
-            const std::uint8_t* q = raw.data() + i * static_cast<std::size_t>(entrySize);
-            table[i] = {q[0], q[1], q[2], 0};
-        }
-    }
-    const std::int64_t tableEnd = headerEnd + static_cast<std::int64_t>(tableBytes);
-    std::int64_t pixelsAt = tableEnd;
-    if (offBits != 0) {
-        if (offBits < tableEnd) InvalidBitmap();
-        pixelsAt = offBits;
-    }
-
-    const std::size_t bytes = CheckedBytes(width, height, bpp);
-    // Missing pixels are zero, but only so many: a few bytes declaring millions of pixels are no
-    // picture, and zeroing them would cost what the header claims.
-    const std::uint64_t present = static_cast<std::uint64_t>(std::max<std::int64_t>(available - pixelsAt, 0));
-    if (bytes > present && bytes - present > kMaxMissingPixelBytes) throw EReadError(consts::SReadError);
-    const std::size_t stride = StrideOf(width, bpp);
-    auto img = std::make_shared<Image>();
-    img->width = static_cast<int>(width);
-    img->height = static_cast<int>(height);
-    img->bpp = bpp;
-    img->stride = stride;
-    img->format = FormatOfBpp(bpp);
-    img->SetTable(std::move(table));
-    img->bits.assign(bytes, 0);
-    // A pixel array cut short keeps the missing pixels at 0.
-    if (bytes && pixelsAt < available) {
-        stream.SetPosition(start + pixelsAt);
-        std::size_t got = 0;
-        while (got < bytes) {
-            const std::size_t n = stream.Read(img->bits.data() + got, bytes - got);
-            if (!n) break;
-            got += n;
-        }
-    }
-    if (topDown) {
-        for (std::size_t a = 0, b = std::size_t(height) - 1; a < b; ++a, --b)
-            std::swap_ranges(img->bits.begin() + std::ptrdiff_t(a * stride),
-                             img->bits.begin() + std::ptrdiff_t((a + 1) * stride),
-                             img->bits.begin() + std::ptrdiff_t(b * stride));
-    }
-
-    if (compression == kBiBitfields) {
-        const bool rgb555 = bpp == 16 && masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F;
-        const bool rgb565 = bpp == 16 && masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F;
-        const bool bgrx = bpp == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
-        if (rgb565) {
-            img->format = pf16bit;
-        } else if (!rgb555 && !bgrx) {
-            // Other layouts become plain 32-bit pixels.
-            const Channel r(masks[0]), g(masks[1]), b(masks[2]);
-            const std::size_t outStride = StrideOf(width, 32);
-            std::vector<std::uint8_t> out(CheckedBytes(width, height, 32));
-            std::vector<std::uint32_t> row(static_cast<std::size_t>(width));
-            for (std::int64_t y = 0; y < height; ++y) {
-                pixels::ReadRow(img->bits.data() + std::size_t(y) * stride, 0, img->width, bpp, row.data());
-                for (auto& v : row) v = b.Extract(v) | g.Extract(v) << 8 | r.Extract(v) << 16;
-                pixels::WriteRow(out.data() + std::size_t(y) * outStride, 0, img->width, 32, row.data());
-            }
-            img->bits = std::move(out);
-            img->bpp = 32;
-            img->stride = outStride;
-            img->format = pf32bit;
-        }
-    }
-    image_ = std::move(img);
+    image_ = ReadBmp(stream);
     Changed();
 }
 
-void TBitmap::SaveToStream(TStream& stream) {
-    const Image& img = *image_;
-    std::vector<TRGBQuad> table;
-    if (img.bpp <= 8) {
-        table = img.table();
-        // A palette format always writes a table: an empty colours-used field would mean 2^bpp.
-        if (table.empty()) table.push_back({});
-    }
-    const bool bitfields = img.bpp == 16 && img.format == pf16bit;
-    const std::uint32_t headerBytes = 14 + 40 + (bitfields ? 12u : 0u) + static_cast<std::uint32_t>(table.size()) * 4;
-    const auto imageBytes = static_cast<std::uint32_t>(img.bits.size());
-    std::vector<std::uint8_t> head(headerBytes, 0);
-    std::uint8_t* p = head.data();
-    p[0] = 'B';
-    p[1] = 'M';
-    Put32(p + 2, headerBytes + imageBytes);
-    Put32(p + 10, headerBytes);
-    p += 14;
-    Put32(p, 40);
-    Put32(p + 4, static_cast<std::uint32_t>(img.width));
-    Put32(p + 8, static_cast<std::uint32_t>(img.height));
-    Put16(p + 12, 1);
-    Put16(p + 14, static_cast<std::uint32_t>(img.bpp));
-    Put32(p + 16, bitfields ? kBiBitfields : kBiRgb);
-    Put32(p + 20, imageBytes);
-    Put32(p + 32, static_cast<std::uint32_t>(table.size()));
-    p += 40;
-    if (bitfields) {
-        Put32(p, 0xF800);
-        Put32(p + 4, 0x07E0);
-        Put32(p + 8, 0x001F);
-        p += 12;
-    }
-    for (const TRGBQuad& q : table) {
-        p[0] = q.rgbBlue;
-        p[1] = q.rgbGreen;
-        p[2] = q.rgbRed;
-        p[3] = 0;
-        p += 4;
-    }
-    stream.WriteBuffer(head.data(), head.size());
-    if (!img.topDown) {
-        stream.WriteBuffer(img.bits.data(), img.bits.size());
-        return;
-    }
-    for (int y = img.height - 1; y >= 0; --y) stream.WriteBuffer(img.bits.data() + img.RowOffset(y), img.stride);
-}
+void TBitmap::SaveToStream(TStream& stream) { WriteBmp(*image_, stream); }
 
 // ---- TCanvas ----
 

@@ -14,6 +14,7 @@ namespace platform {
 
 class TStream;
 class TCanvas;
+class PixelPool;
 
 // A picture kind held by a TPicture: bitmap, JPEG image, ...
 class TGraphic : public TPersistent {
@@ -40,45 +41,12 @@ protected:
     void Changed();
 };
 
-// Carves the blocks of many small images out of a few larger chunks: an image NewImage makes
-// with a pool costs no allocation of its own, and its release only counts down its chunk's
-// users. A chunk is freed once the pool has moved past it and the last of its images is gone,
-// so a pool may be dropped while its images live on. One thread at a time per pool; images made
-// from it may be released on any thread.
-class PixelPool {
-public:
-    PixelPool() = default;
-    ~PixelPool();
-    PixelPool(const PixelPool&) = delete;
-    PixelPool& operator=(const PixelPool&) = delete;
-
-    // Lets go of the current chunk: the next image starts a new one.
-    void Retire();
-
-    // Images whose block would pass this get an allocation of their own.
-    static constexpr std::size_t kMaxBlockBytes = 4096;
-
-    // For NewImage: the chunk the next image with bytes of pixels comes from, counted as its
-    // user (nullptr: such an image gets an allocation of its own); then that image's block.
-    struct Chunk;
-    Chunk* Room(std::size_t bytes);
-    std::uint8_t* Carve(std::size_t bytes);
-
-private:
-    Chunk* chunk_ = nullptr;
-    std::size_t used_ = 0, size_ = 0, users_ = 0;
-    std::size_t nextSize_ = 0;  // 0: the first chunk's size
-};
-
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
 // Largest pixel array a bitmap accepts (from a file or a size call); beyond it EOutOfResources.
 inline constexpr std::size_t kMaxBitmapBytes = std::size_t{512} << 20;
 // Largest width or height a bitmap accepts (keeps row buffers of the transfers bounded).
 inline constexpr int kMaxBitmapDimension = 65535;
-// A BMP file's pixel array may end early, its missing pixels read as 0, by at most this much
-// (a 600 x 420 picture at 32 bits); a file missing more raises EReadError.
-inline constexpr std::size_t kMaxMissingPixelBytes = std::size_t{1} << 20;
 
 // A device-independent bitmap: 1, 4, 8, 16, 24 or 32 bits per pixel, optional colour table,
 // rows padded to 4 bytes and stored bottom-up as in a BMP file (top-down when NewImage was
@@ -143,11 +111,10 @@ public:
     // Drops the canvas and the change handler, as a new bitmap has neither; the image stays.
     void ResetState();
 
-    // Reads a BMP file: 14-byte file header, then an info header of 12 (core), 40, 52, 56, 108 or
-    // 124 bytes; bottom-up or top-down rows; BI_RGB and BI_BITFIELDS. Damaged or oversized data
-    // raises EInvalidGraphic / EReadError / EOutOfResources and leaves the bitmap unchanged.
+    // Reads a BMP file (ReadBmp in BmpFile.h); damaged or oversized data raises and leaves the
+    // bitmap unchanged.
     void LoadFromStream(TStream& stream) override;
-    // Writes a BMP file: 14-byte file header, 40-byte info header, colour table, bottom-up rows.
+    // Writes a BMP file (WriteBmp in BmpFile.h).
     void SaveToStream(TStream& stream) override;
     void Draw(TCanvas& canvas, const TRect& rect) override;
     std::unique_ptr<TGraphic> Clone() const override;
@@ -158,7 +125,7 @@ public:
     pixels::Surface ReadSurface() const override;
     pixels::Surface WriteSurface() override;
 
-    struct Image;  // pixel storage, shared between assigned bitmaps
+    struct Image;  // pixel storage, shared between assigned bitmaps (BitmapStorage.h)
 
 private:
     void Unshare();

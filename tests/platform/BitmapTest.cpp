@@ -10,6 +10,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/BmpFile.h"
+#include "platform/graphics/PixelPool.h"
 
 using namespace platform;
 using testutil::Make32;

@@ -2,6 +2,7 @@
 // never a file cut short.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,4 +59,27 @@ TEST(ReadWholeFile, AReadThatFailsIsAnErrorNamingTheFile) {
     } catch (const EReadError& e) {
         EXPECT_EQ(e.Message(), Format(consts::SFReadErrorEx, name.c_str(), std::strerror(EIO)));
     }
+}
+
+TEST(FileExists, OnlyWhatALoadCanReadAsAFileCounts) {
+    const fs::path dir = fs::temp_directory_path() / ("orv-exists-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    std::ofstream(dir / "file") << "GIF89a";
+    fs::create_symlink(dir / "file", dir / "link");
+    fs::create_symlink(dir / "gone", dir / "dangling");
+    fs::create_symlink(dir / "folder", dir / "folderLink");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0) << std::strerror(errno);
+    struct Case {
+        const char* name;
+        bool want;
+    };
+    // A FIFO is something to load (and be refused by the read), not a missing file.
+    const Case cases[] = {{"file", true},      {"link", true},    {"fifo", true},       {"missing", false},
+                          {"dangling", false}, {"folder", false}, {"folderLink", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileExists((dir / c.name).string()), c.want);
+    }
+    fs::remove_all(dir);
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PixelPool.h"
 
 using namespace platform;
 
