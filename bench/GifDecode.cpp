@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "gif/GIFImage.h"
-#include "gif/GifReader.h"
+#include "gif/reader/GifReader.h"
 #include "platform/core/Stream.h"
 #include "support/GifBuilder.h"
 #include "support/GiflibMemory.h"

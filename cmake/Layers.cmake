@@ -19,14 +19,19 @@ set(ORV_ROOMS
   "headless    platform/backend/headless  platform                                             os"
   "qt          platform/backend/qt        platform                                             os,window"
   "sdl         platform/backend/sdl       platform                                             os,window"
-  # The layers over the toolkit. gif/ builds on components/ (its timer) and knows no controls.
+  # The layers over the toolkit. The GIF component is three, each over the one before: the reader
+  # (blocks to frame bitmaps, and its LZW codec) knows only bitmaps, the composer draws the
+  # frames, and the control over both (gif/ itself) builds on components/ (its timer); none of
+  # them knows controls.
   "controls    controls                   platform                                             -"
   "components  components                 platform                                             -"
-  "gif         gif                        platform,components                                  -"
+  "gifreader   gif/reader                 core,graphics                                        -"
+  "gifcomposer gif/composer               core,graphics,gifreader                              -"
+  "gif         gif                        platform,components,gifreader,gifcomposer            -"
   # The launcher: a Qt Widgets window of its own, not a form of the player.
-  "launcher    launcher                   platform,components,gif                              window"
-  "app         app                        platform,qt,sdl,controls,components,gif,launcher     -"
-  "tools       tools                      platform,headless,qt,sdl,controls,components,gif,app -"
+  "launcher    launcher                   platform,components,gifs                             window"
+  "app         app                        platform,qt,sdl,controls,components,gifs,launcher    -"
+  "tools       tools                      platform,headless,qt,sdl,controls,components,gifs,app -"
   # Outside the program: the sample title's generator, tests, fuzz targets and benchmarks, which
   # may share the tests' support code.
   "content     content                    -                                                    window"
@@ -40,4 +45,5 @@ set(ORV_ROOMS
 
 set(ORV_ROOM_GROUPS
   "platform    core,graphics,backend,services,forms"
-  "program     platform,headless,qt,sdl,controls,components,gif,launcher,app,tools")
+  "gifs        gifreader,gifcomposer,gif"
+  "program     platform,headless,qt,sdl,controls,components,gifs,launcher,app,tools")

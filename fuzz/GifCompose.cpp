@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "gif/GIFImage.h"
-#include "gif/GifReader.h"
+#include "gif/reader/GifReader.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Stream.h"

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gif/GifComposer.h"
-#include "gif/GifReader.h"
+#include "gif/composer/GifComposer.h"
+#include "gif/reader/GifReader.h"
 #include "platform/graphics/Bitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

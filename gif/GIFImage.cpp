@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "components/TimerEx.h"
-#include "gif/GifComposer.h"
+#include "gif/composer/GifComposer.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Streaming.h"

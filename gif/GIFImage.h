@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gif/GifReader.h"
+#include "gif/reader/GifReader.h"
 #include "platform/core/Stream.h"
 #include "platform/forms/Controls.h"
 #include "platform/services/Thread.h"

@@ -4,7 +4,7 @@
 #include <exception>
 #include <span>
 
-#include "gif/GifReader.h"
+#include "gif/reader/GifReader.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace launcher {

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gif/GifReader.h"
+#include "gif/reader/GifReader.h"
 #include "platform/graphics/Bitmap.h"
 #include "tools/GifFile.h"
 #include "tools/Tool.h"

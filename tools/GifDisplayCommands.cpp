@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "gif/GIFImage.h"
-#include "gif/GifComposer.h"
+#include "gif/composer/GifComposer.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/qt/QtBackend.h"
 #include "platform/forms/Forms.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gif/GIFImage.h"
-#include "gif/GifReader.h"
+#include "gif/reader/GifReader.h"
 #include "platform/core/Stream.h"
 #include "platform/services/Folders.h"
 

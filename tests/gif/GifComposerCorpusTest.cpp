@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "GifFixtures.h"
-#include "gif/GifComposer.h"
-#include "gif/GifReader.h"
+#include "gif/composer/GifComposer.h"
+#include "gif/reader/GifReader.h"
 #include "platform/graphics/Bitmap.h"
 #include "support/Corpus.h"
 #include "support/GiflibMemory.h"

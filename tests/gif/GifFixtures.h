@@ -8,8 +8,8 @@
 
 #include "content/GifEncoder.h"
 #include "gif/GIFImage.h"
-#include "gif/GifComposer.h"
-#include "gif/GifReader.h"
+#include "gif/composer/GifComposer.h"
+#include "gif/reader/GifReader.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gif/GIFImage.h"
-#include "gif/GifReader.h"
+#include "gif/reader/GifReader.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 #include "support/Corpus.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GifFixtures.h"
-#include "gif/GifReader.h"
+#include "gif/reader/GifReader.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 #include "support/GifBuilder.h"

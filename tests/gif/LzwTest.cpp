@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "gif/Lzw.h"
+#include "gif/reader/Lzw.h"
 #include "support/GifBuilder.h"
 #include "support/LzwReference.h"
 

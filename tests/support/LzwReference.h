@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "gif/Lzw.h"
+#include "gif/reader/Lzw.h"
 
 namespace testsupport {
 

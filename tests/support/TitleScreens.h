@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/GifReader.h"
+#include "gif/reader/GifReader.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Jpeg.h"

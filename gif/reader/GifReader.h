@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "gif/GifCompat.h"
+#include "gif/reader/GifCompat.h"
 #include "platform/core/Component.h"
 
 namespace platform {

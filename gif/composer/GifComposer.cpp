@@ -1,8 +1,8 @@
-#include "gif/GifComposer.h"
+#include "gif/composer/GifComposer.h"
 
 #include <cstring>
 
-#include "gif/GifReader.h"
+#include "gif/reader/GifReader.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace gif {

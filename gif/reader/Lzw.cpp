@@ -1,4 +1,4 @@
-#include "gif/Lzw.h"
+#include "gif/reader/Lzw.h"
 
 #include <algorithm>
 #include <array>

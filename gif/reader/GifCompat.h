@@ -21,14 +21,14 @@
 //                         anything: a 200 KB file of four 8192 x 8192 frames would hold 1.6 GB.
 //                         A screen is 600 x 420 (under 2 MB shown); pages are held to the same
 //                         256 MiB. The save bitmaps are counted though they are made only when
-//                         their frame is first drawn (gif/GifComposer.cpp), so a still picture
+//                         their frame is first drawn (gif/composer/GifComposer.cpp), so a still picture
 //                         never has those of its later frames.
 //   The caps are settable per reader (GifReader::SetLimits), lower for the fuzz target.
 //   kMaxKeptScratchBytes  buffers kept between loads for speed (the decoder's scratch, a spare
 //                         pixel block) are given back after a load that needed a larger one: one
 //                         large picture does not keep its memory for the rest of the session.
 //
-// Mends of the LZW decoder (gif/Lzw.cpp), each a fault of the code-buffer rules as first written
+// Mends of the LZW decoder (gif/reader/Lzw.cpp), each a fault of the code-buffer rules as first written
 //   1. The code buffer is refilled until a code is complete: 12-bit codes in 1-byte sub-blocks
 //      need two refills, and one left stale bits in the code.
 //   2. The two bytes carried into each refill come from inside the 257-byte code buffer: after a
@@ -42,7 +42,7 @@
 //   Also: a string chain longer than the 4096-entry stack (only corrupt data) stops the image
 //   where the end of the data would; a minimum code size above 11 leaves the image at index 0.
 //
-// Blocks (gif/GifReader.cpp)
+// Blocks (gif/reader/GifReader.cpp)
 //   - An unknown extension label has its sub-blocks skipped like a comment's: read as stray
 //     bytes, a sub-block holding 0x2C would start an image that is none.
 //   - Image data refused for its code size is passed over as whole sub-blocks, so the blocks

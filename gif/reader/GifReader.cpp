@@ -1,4 +1,4 @@
-#include "gif/GifReader.h"
+#include "gif/reader/GifReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "gif/Lzw.h"
+#include "gif/reader/Lzw.h"
 #include "platform/core/System.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/PixelPool.h"
