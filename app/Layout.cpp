@@ -12,7 +12,7 @@ using namespace platform;
 void LayoutControls() {
     TFrmMain& f = *FrmMain;
     f.POpen->SetBounds(0, 0, 600, 420);
-    LoadGif(DataDir + "Shell00" + ".GDT", f.POpen->Picture());
+    LoadGif(f.Folders.DataDir + "Shell00" + ".GDT", f.POpen->Picture());
     f.PLineUp->SetColor(clBlack);
     f.PLineUp->SetBounds(0, 0, 600, 420);
     f.LineUp->SetBounds(168, 63, 208, 157);

@@ -66,6 +66,8 @@ void LoadJpeg(const std::string& FileName, TPicture* Picture) {
     Picture->Assign(jpeg.get());
 }
 
-std::string PageFileName(std::int32_t N) { return Format("%sHS%.3d%s", DataDir.c_str(), N, ".JDT"); }
+std::string PageFileName(const TitleFolders& folders, std::int32_t N) {
+    return Format("%sHS%.3d%s", folders.DataDir.c_str(), N, ".JDT");
+}
 
 }  // namespace app

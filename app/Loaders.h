@@ -8,6 +8,8 @@ class TPicture;
 
 namespace app {
 
+struct TitleFolders;
+
 // Puts the first frame of a GIF file into Picture as a bitmap, through FrmMain's BufGif. A
 // missing file or data that is no loadable GIF passes without a box (ScreenLoadLine says so on
 // standard error): Picture then gets the buffer's last good image, or an empty 0 x 0 bitmap. Anything else at the name
@@ -27,8 +29,8 @@ std::string ScreenLoadLine(const std::string& FileName, std::uint8_t lastError, 
 // Picture keeps what it had.
 void LoadJpeg(const std::string& FileName, platform::TPicture* Picture);
 
-// The page file of page N: DataDir + "HS" + N with at least three digits + ".JDT".
-std::string PageFileName(std::int32_t N);
+// The page file of page N: folders.DataDir + "HS" + N with at least three digits + ".JDT".
+std::string PageFileName(const TitleFolders& folders, std::int32_t N);
 
 // Data files are named as on the title's (case-insensitive) media: when the exact name is
 // missing, the one of its folder that differs only in ASCII case serves.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/Layout.h"
@@ -41,7 +42,7 @@ bool NameIs(TObject* Sender, const char* name) {
 
 }  // namespace
 
-TFrmMain::TFrmMain(TComponent* owner) : TForm(owner) {
+TFrmMain::TFrmMain(TComponent* owner, TitleFolders folders) : TForm(owner), Folders(std::move(folders)) {
     Publish("FormCreate", &TFrmMain::FormCreate);
     Publish("FormShow", &TFrmMain::FormShow);
     Publish("FormCloseQuery", &TFrmMain::FormCloseQuery);
@@ -191,8 +192,8 @@ void TFrmMain::POpenMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShift
     POpen->Hide();
     // Nothing shows POpen again: release the opening image.
     POpen->Picture()->Assign(nullptr);
-    LoadGif(DataDir + "Shell01" + ".GDT", PLineUp->Picture());
-    LoadGif(DataDir + "LineUp" + ".GDT", BufLineUp->Picture());
+    LoadGif(Folders.DataDir + "Shell01" + ".GDT", PLineUp->Picture());
+    LoadGif(Folders.DataDir + "LineUp" + ".GDT", BufLineUp->Picture());
     DrawLineUp(lsNormal);
 }
 
@@ -235,8 +236,8 @@ void TFrmMain::LineUpMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShif
     LineUpPressed = false;
     // The show's pictures are read the first time only (retried while still empty).
     if (PVimoShow->Picture()->Bitmap()->Empty()) {
-        LoadGif(DataDir + "Shell02" + ".GDT", PVimoShow->Picture());
-        LoadGif(DataDir + "HS000" + ".GDT", HSTop->Picture());
+        LoadGif(Folders.DataDir + "Shell02" + ".GDT", PVimoShow->Picture());
+        LoadGif(Folders.DataDir + "HS000" + ".GDT", HSTop->Picture());
     }
     PLineUp->Hide();
     ShowMode = smTop;
@@ -259,13 +260,13 @@ void TFrmMain::BHSMouseUp(TObject* Sender, TMouseButton /*Button*/, TShiftState 
 }
 
 void TFrmMain::ShowPage(std::int32_t N) {
-    LoadJpeg(PageFileName(N), HSView->Picture());
+    LoadJpeg(PageFileName(Folders, N), HSView->Picture());
     PageNo = N;
 }
 
 void TFrmMain::BHSCommentMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
                                  int /*Y*/) {
-    if (HSComment->Picture()->Bitmap()->Empty()) LoadGif(DataDir + "HSCmnt" + ".GDT", HSComment->Picture());
+    if (HSComment->Picture()->Bitmap()->Empty()) LoadGif(Folders.DataDir + "HSCmnt" + ".GDT", HSComment->Picture());
     HSComment->Show();
     HSTop->Hide();
     ShowMode = smComment;

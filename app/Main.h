@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/Startup.h"
 #include "platform/forms/Forms.h"
 
 namespace platform {
@@ -34,7 +35,8 @@ inline constexpr std::uint8_t lsHover = 2;
 // their places are in that layout and in LayoutControls.
 class TFrmMain : public platform::TForm {
 public:
-    explicit TFrmMain(platform::TComponent* owner);
+    // folders: the title's, from start-up (none for a form that only reads or writes the layout).
+    explicit TFrmMain(platform::TComponent* owner, TitleFolders folders = {});
     // Clears FrmMain when it is this form.
     ~TFrmMain() override;
     const char* ClassName() const override { return "TFrmMain"; }
@@ -117,6 +119,9 @@ public:
 
     // Binds the component fields (the toolkit's assignment of a form's published fields).
     void Loaded() override;
+
+    // Where the title's pictures and pages are read from.
+    TitleFolders Folders;
 
     // State of the screen flow, all zero when the form is made (at program start).
     std::uint8_t ShowMode = smTop;

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "app/CommandLine.h"
 #include "app/Main.h"
@@ -66,8 +67,8 @@ int main(int argc, char** argv) {
         platform::SetAudioBackend(&audio);
         {
             platform::TApplication application;
-            app::InitStartup();
-            const std::string missing = titleError.empty() ? app::MissingTitle() : titleError;
+            app::TitleFolders folders = app::InitStartup();
+            const std::string missing = titleError.empty() ? app::MissingTitle(folders) : titleError;
             if (!missing.empty()) {
                 // Nothing of the title can be shown: say why instead of a black window.
                 application.SetTitle(app::SAppTitle);
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
                 status = 1;
             } else {
                 application.Initialize();
-                application.CreateForm(app::FrmMain);
+                application.CreateForm(app::FrmMain, std::move(folders));
                 application.Run();
             }
         }

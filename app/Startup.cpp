@@ -13,13 +13,9 @@ namespace app {
 using namespace platform;
 namespace fs = std::filesystem;
 
-std::string ExeDir;
-std::string DataDir;
+TitleFolders FoldersOf(const std::string& dir) { return {dir, ResolveCaseInsensitive(dir + "Data/")}; }
 
-void InitStartup() {
-    ExeDir = ApplicationDir();
-    DataDir = ResolveCaseInsensitive(ExeDir + "Data/");
-}
+TitleFolders InitStartup() { return FoldersOf(ApplicationDir()); }
 
 namespace {
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -42,10 +38,12 @@ std::string DefaultTitleDir(const std::string& exeDir) {
     return HasDataFolder(sample) ? sample : std::string();
 }
 
-std::string MissingTitle() {
-    if (!IsFolder(DataDir)) return "no title in " + Quoted(ExeDir) + ": it has no data folder \"Data\"";
-    if (KindAt(DataFile(DataDir + "Shell00.GDT")) == PathKind::None)
-        return "no title in " + Quoted(ExeDir) + ": its data folder " + Quoted(DataDir) +
+std::string MissingTitle(const TitleFolders& folders) {
+    const std::string& exeDir = folders.ExeDir;
+    const std::string& dataDir = folders.DataDir;
+    if (!IsFolder(dataDir)) return "no title in " + Quoted(exeDir) + ": it has no data folder \"Data\"";
+    if (KindAt(DataFile(dataDir + "Shell00.GDT")) == PathKind::None)
+        return "no title in " + Quoted(exeDir) + ": its data folder " + Quoted(dataDir) +
                " has no opening picture \"Shell00.GDT\"";
     return {};
 }

@@ -10,17 +10,22 @@ class TitleSource;
 
 namespace app {
 
-// The executable's folder, ending in '/' (the full executable path cut after its last '/'), or
-// the title folder the program was given in its place (platform::TitleDir()).
-extern std::string ExeDir;
-// ExeDir + "Data/", its name matched ignoring case as on the title's media: the folder of every
-// picture file.
-extern std::string DataDir;
+// The title's folders: found once at start-up, then owned by the main form.
+struct TitleFolders {
+    // The executable's folder, ending in '/' (the full executable path cut after its last '/'),
+    // or the title folder the program was given in its place (platform::TitleDir()).
+    std::string ExeDir;
+    // ExeDir + "Data/", its name matched ignoring case as on the title's media: the folder of
+    // every picture file.
+    std::string DataDir;
+};
 
-// Module start-up: computes ExeDir and DataDir from the title folder or the application's
-// executable name, never from the working directory. Runs once the application object exists,
-// before any form.
-void InitStartup();
+// The folders of the title in dir (ending in '/'): ExeDir = dir, DataDir its data folder.
+TitleFolders FoldersOf(const std::string& dir);
+
+// Module start-up: the folders of the title folder or of the application's executable name,
+// never of the working directory. Runs once the application object exists, before any form.
+TitleFolders InitStartup();
 
 // TITLE (and SUBFOLDER) of the command line opened as a title (platform::OpenTitle): a folder,
 // disc image or archive. dir is the title folder to play from (an absolute path ending in '/',
@@ -41,10 +46,10 @@ TitleArgument TitleFolderOf(const std::string& title, const std::string& subfold
 // beside <prefix>/bin) when it holds one; else empty.
 std::string DefaultTitleDir(const std::string& exeDir);
 
-// What keeps ExeDir from holding a title (checked after InitStartup, before the main form is
-// built): it has no data folder, or no opening picture "Shell00.GDT" in it. One line naming the
-// folder and what is missing; empty when the title is there.
-std::string MissingTitle();
+// What keeps folders.ExeDir from holding a title (checked after InitStartup, before the main
+// form is built): it has no data folder, or no opening picture "Shell00.GDT" in it. One line
+// naming the folder and what is missing; empty when the title is there.
+std::string MissingTitle(const TitleFolders& folders);
 
 // The screen's colour class: 8 bits per pixel -> 0, 16 -> 1, any other depth -> 2.
 std::uint8_t GetColorClass();

@@ -83,8 +83,7 @@ struct Player {
     explicit Player(const std::string& root) {
         platform::SetTitleDir(root);
         application = std::make_unique<platform::TApplication>();
-        app::InitStartup();
-        application->CreateForm(app::FrmMain);
+        application->CreateForm(app::FrmMain, app::InitStartup());
         app::FrmMain->Show();
         backend.ProcessMessages();
     }
@@ -109,7 +108,7 @@ struct Player {
     }
     // One page turn to kPage from the pages in data, timed from the release.
     double Turn(const std::string& data) {
-        app::DataDir = data;
+        app::FrmMain->Folders.DataDir = data;
         app::FrmMain->PageNo = kPage - 1;
         W().Press(X(200), Y(200));
         const std::int64_t start = NowNs();

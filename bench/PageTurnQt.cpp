@@ -57,9 +57,7 @@ struct Player {
         platform::SetBackend(&backend);
         platform::SetAudioBackend(&audio);
         application = std::make_unique<platform::TApplication>();
-        app::InitStartup();
-        app::DataDir = kRun + "/Data/";
-        application->CreateForm(app::FrmMain);
+        application->CreateForm(app::FrmMain, app::FoldersOf(kRun + "/"));
         app::FrmMain->Ini->SetFileName("/nonexistent/Orvantis.ini");  // PageCount 0: never disabled
         app::FrmMain->Show();
         // The window manager places and sizes the window: wait until it is as asked, and settled.

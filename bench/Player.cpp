@@ -59,9 +59,7 @@ struct Player {
         backend.SetScreen({platform::Rect(0, 0, 1920, 1080), platform::Rect(0, 0, 1920, 1080)});
         backend.SetDisplayOptions({shown == Shown::Scale2 ? 2 : 1, shown == Shown::FullScreen});
         application = std::make_unique<platform::TApplication>();
-        app::InitStartup();
-        app::DataDir = kRun + "/Data/";
-        application->CreateForm(app::FrmMain);
+        application->CreateForm(app::FrmMain, app::FoldersOf(kRun + "/"));
         app::FrmMain->Ini->SetFileName("/nonexistent/Orvantis.ini");
         app::FrmMain->Show();
         backend.ProcessMessages();

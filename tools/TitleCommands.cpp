@@ -120,14 +120,14 @@ std::map<std::int64_t, bool> PagesPresent(const TitleSource& source, const std::
     return pages;
 }
 
-void CheckPages(Report& report, const TitleSource& source, const std::string& dataDir, std::int32_t maxPage) {
+void CheckPages(Report& report, const TitleSource& source, const app::TitleFolders& folders, std::int32_t maxPage) {
     // The show always opens on page 1, whatever the count says.
     const std::int64_t last = std::max<std::int64_t>(1, maxPage);
-    const std::map<std::int64_t, bool> present = PagesPresent(source, dataDir.substr(source.Root().size()));
+    const std::map<std::int64_t, bool> present = PagesPresent(source, folders.DataDir.substr(source.Root().size()));
     std::int64_t next = 1;                   // the first page not reported yet
     auto missing = [&](std::int64_t upTo) {  // pages next .. upTo are not there
         if (upTo < next) return;
-        const std::string first = app::PageFileName(static_cast<std::int32_t>(next));
+        const std::string first = app::PageFileName(folders, static_cast<std::int32_t>(next));
         if (upTo == next) {
             report.Line(first, "missing: the page shows an error box", false);
         } else {
@@ -141,7 +141,7 @@ void CheckPages(Report& report, const TitleSource& source, const std::string& da
     for (const auto& [n, _] : present) {
         if (n > last) break;
         missing(n - 1);
-        CheckPage(report, app::PageFileName(static_cast<std::int32_t>(n)));
+        CheckPage(report, app::PageFileName(folders, static_cast<std::int32_t>(n)));
         next = n + 1;
     }
     missing(last);
@@ -190,9 +190,9 @@ int TitleCheck(const std::vector<std::string>& args) {
 
     Report report(root);
     // The player's own names: the data folder as LayoutControls finds it, the INI by TIniGT.
-    app::DataDir = ResolveCaseInsensitive(root + "Data/");
-    if (KindAt(app::DataDir) != PathKind::Folder) report.Line(app::DataDir, "missing: no title here", false);
-    for (const char* screen : kScreens) CheckScreen(report, app::DataFile(app::DataDir + screen));
+    const app::TitleFolders folders = app::FoldersOf(root);
+    if (KindAt(folders.DataDir) != PathKind::Folder) report.Line(folders.DataDir, "missing: no title here", false);
+    for (const char* screen : kScreens) CheckScreen(report, app::DataFile(folders.DataDir + screen));
 
     const std::string ini = ResolveCaseInsensitive(root + kIniName);
     components::TIniGT reader(nullptr);
@@ -207,7 +207,7 @@ int TitleCheck(const std::vector<std::string>& args) {
     } catch (const Exception& e) {
         report.Line(ini, std::string("does not read (the show counts 0 pages): ") + e.what(), false);
     }
-    CheckPages(report, source, app::DataDir, maxPage);
+    CheckPages(report, source, folders, maxPage);
     CheckClick(report, root);
     return report.Finish();
 }

@@ -45,10 +45,8 @@ int Walk() {
     platform::SetAudioBackend(&audio);
     {
         platform::TApplication application;
-        app::InitStartup();
-        app::DataDir = run + "/Data/";
         application.Initialize();
-        application.CreateForm(app::FrmMain);
+        application.CreateForm(app::FrmMain, app::FoldersOf(run + "/"));
         app::FrmMain->Ini->SetFileName(run + "/Orvantis.ini");
         app::FrmMain->Show();
         QApplication::processEvents();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/backend/Backend.h"
 #include "platform/forms/Controls.h"
@@ -197,10 +198,11 @@ public:
     void Initialize();
     // Creates a form owned by the application: assigns reference, reads the class's stored
     // layout into it (building its controls, binding its handlers), then runs OnCreate. The
-    // first form created becomes the main form. A damaged layout raises EReadError.
-    template <class T>
-    void CreateForm(T*& reference) {
-        T* form = TComponent::Make<T>(*this);
+    // first form created becomes the main form. A damaged layout raises EReadError. args go to
+    // the form's constructor after the owner.
+    template <class T, class... Args>
+    void CreateForm(T*& reference, Args&&... args) {
+        T* form = TComponent::Make<T>(*this, std::forward<Args>(args)...);
         reference = form;
         InitForm(*form);
     }

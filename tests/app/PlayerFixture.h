@@ -72,10 +72,8 @@ protected:
     // Program entry up to the loop, with the data folder of this test.
     void Start() {
         application = std::make_unique<platform::TApplication>();
-        app::InitStartup();
-        app::DataDir = (dir_ / "Data").string() + "/";
         application->Initialize();
-        application->CreateForm(app::FrmMain);
+        application->CreateForm(app::FrmMain, app::FoldersOf(dir_.string() + "/"));
         F().Ini->SetFileName((dir_ / "Orvantis.ini").string());
         F().Show();
         backend.ProcessMessages();

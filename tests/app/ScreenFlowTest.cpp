@@ -593,8 +593,7 @@ TEST_F(PlayerTest, DataFileNamesMatchIgnoringCase) {
 }
 
 TEST(PageFileName, ThreeDigitsAreAMinimumNotALimit) {
-    const std::string saved = app::DataDir;
-    app::DataDir = "/title/Data/";
+    const app::TitleFolders folders{"/title/", "/title/Data/"};
     struct Case {
         std::int32_t n;
         const char* name;
@@ -602,9 +601,8 @@ TEST(PageFileName, ThreeDigitsAreAMinimumNotALimit) {
     for (const Case& c : {Case{1, "/title/Data/HS001.JDT"}, Case{12, "/title/Data/HS012.JDT"},
                           Case{123, "/title/Data/HS123.JDT"}, Case{1000, "/title/Data/HS1000.JDT"}}) {
         SCOPED_TRACE(c.n);
-        EXPECT_EQ(app::PageFileName(c.n), c.name);
+        EXPECT_EQ(app::PageFileName(folders, c.n), c.name);
     }
-    app::DataDir = saved;
 }
 
 TEST_F(PlayerTest, ShowPageAsksForTheNumberedFile) {
@@ -616,7 +614,7 @@ TEST_F(PlayerTest, ShowPageAsksForTheNumberedFile) {
             F().ShowPage(n);
             ADD_FAILURE() << "no such page";
         } catch (const platform::EFOpenError& e) {
-            EXPECT_NE(std::string(e.what()).find(app::PageFileName(n)), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(app::PageFileName(F().Folders, n)), std::string::npos) << e.what();
         }
         EXPECT_EQ(F().PageNo, 0);
     }

@@ -39,9 +39,8 @@ protected:
     void Start(int depth) {
         backend.SetScreenBitsPerPixel(depth);
         application = std::make_unique<TApplication>();
-        app::InitStartup();
         application->Initialize();
-        application->CreateForm(app::FrmMain);
+        application->CreateForm(app::FrmMain, app::InitStartup());
     }
     HeadlessWindow& Window() { return testsupport::WindowOf(*app::FrmMain); }
 };
@@ -195,8 +194,9 @@ TEST_F(StartupTest, DataDirComesFromTheExecutableNotTheWorkingDirectory) {
     std::filesystem::current_path(cwd);
     const std::string exe = ExeName();
     ASSERT_FALSE(exe.empty());
-    EXPECT_EQ(app::ExeDir, std::filesystem::path(exe).parent_path().string() + "/");
-    EXPECT_EQ(app::DataDir, app::ExeDir + "Data/");
-    EXPECT_NE(app::ExeDir, elsewhere.string() + "/");
+    const app::TitleFolders& folders = app::FrmMain->Folders;
+    EXPECT_EQ(folders.ExeDir, std::filesystem::path(exe).parent_path().string() + "/");
+    EXPECT_EQ(folders.DataDir, folders.ExeDir + "Data/");
+    EXPECT_NE(folders.ExeDir, elsewhere.string() + "/");
     std::filesystem::remove_all(elsewhere);
 }

@@ -3,6 +3,7 @@
 #include "tests/app/PlayerFixture.h"
 
 #include <cctype>
+#include <utility>
 
 #include "platform/services/ErrorLine.h"
 #include "platform/services/Folders.h"
@@ -21,10 +22,10 @@ protected:
     void StartTitle(const fs::path& dir) {
         platform::SetTitleDir(dir.string());
         application = std::make_unique<platform::TApplication>();
-        app::InitStartup();
-        ASSERT_EQ(app::MissingTitle(), "");
+        app::TitleFolders folders = app::InitStartup();
+        ASSERT_EQ(app::MissingTitle(folders), "");
         application->Initialize();
-        application->CreateForm(app::FrmMain);
+        application->CreateForm(app::FrmMain, std::move(folders));
         F().Show();
         backend.ProcessMessages();
     }
@@ -49,8 +50,8 @@ TEST_F(TitleFolderTest, ATitleSpelledInCapitalsPlaysItsOwnPicturesPagesAndClick)
     setenv("ORVANTIS_SYSTEM_DIR", (dir_ / "empty-system").c_str(), 1);
 
     StartTitle(dir_);
-    EXPECT_EQ(app::ExeDir, Slashed(dir_));
-    EXPECT_EQ(app::DataDir, Slashed(dir_ / "DATA"));
+    EXPECT_EQ(F().Folders.ExeDir, Slashed(dir_));
+    EXPECT_EQ(F().Folders.DataDir, Slashed(dir_ / "DATA"));
     EXPECT_EQ(F().MP->FileName(), (dir_ / "SYSTEM" / "clickwav.dat").string());
     EXPECT_SCREEN(W(), OpeningScreen());
     EXPECT_TRUE(Click(300, 200)) << "the click sound plays";
@@ -102,13 +103,12 @@ TEST_F(TitleFolderTest, AFolderWithoutDataFolderOrOpeningPictureHoldsNoTitle) {
                 Touch(dir / f);
         }
         platform::SetTitleDir(dir.string());
-        app::InitStartup();
         std::string want = c.missing;
         if (!want.empty()) {
             if (const std::size_t at = want.find('@'); at != std::string::npos) want.replace(at, 1, Slashed(dir));
             want = "no title in \"" + Slashed(dir) + "\": " + want;
         }
-        EXPECT_EQ(app::MissingTitle(), want);
+        EXPECT_EQ(app::MissingTitle(app::InitStartup()), want);
     }
 }
 
