@@ -9,11 +9,8 @@ namespace app {
 
 using namespace platform;
 
-void LayoutControls() {
-    TFrmMain& f = *FrmMain;
+void PlaceControls(TFrmMain& f) {
     f.POpen->SetBounds(0, 0, 600, 420);
-    LoadGif(f.Folders.DataDir + "Shell00" + ".GDT", f.POpen->Picture());
-    f.PLineUp->SetColor(clBlack);
     f.PLineUp->SetBounds(0, 0, 600, 420);
     f.LineUp->SetBounds(168, 63, 208, 157);
     f.PVimoShow->SetBounds(0, 0, 600, 420);
@@ -25,9 +22,17 @@ void LayoutControls() {
     f.BQuitLineUp->SetBounds(516, 351, 71, 57);
     f.BQuitVimoShow->SetBounds(f.BQuitLineUp->Left(), f.BQuitLineUp->Top(), f.BQuitLineUp->Width(),
                                f.BQuitLineUp->Height());
-    f.BQuitVimoShow->SetPicture(f.BQuitLineUp->Picture());
     f.PBack->SetBounds(513, 281, 74, 61);
+    f.BBack->SetBounds(0, 0, f.PBack->Width(), f.PBack->Height());
     f.BBack->SetAlign(alClient);
+}
+
+void LayoutControls() {
+    TFrmMain& f = *FrmMain;
+    PlaceControls(f);
+    LoadGif(f.Folders.DataDir + "Shell00" + ".GDT", f.POpen->Picture());
+    f.PLineUp->SetColor(clBlack);
+    f.BQuitVimoShow->SetPicture(f.BQuitLineUp->Picture());
 }
 
 }  // namespace app

@@ -31,8 +31,8 @@ inline constexpr std::uint8_t lsPressed = 1;
 inline constexpr std::uint8_t lsHover = 2;
 
 // The main form. Its stored layout (app/Main.layout plus the embedded button pictures) is
-// compiled into the player and registered for the class name "TFrmMain"; the controls and
-// their places are in that layout and in LayoutControls.
+// compiled into the player and registered for the class name "TFrmMain"; the controls are in
+// that layout, their places in PlaceControls (app/Layout).
 class TFrmMain : public platform::TForm {
 public:
     // folders: the title's, from start-up (none for a form that only reads or writes the layout).

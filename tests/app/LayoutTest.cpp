@@ -285,6 +285,23 @@ TEST_F(PlayerTest, AScreenThatLoadsNothingSaysSoOnStandardError) {
     }
 }
 
+TEST(LayoutEmbed, TheBuiltLayoutCarriesThePlacesOfPlaceControls) {
+    // Read as a designing form reads it: nothing runs, no control is placed after reading.
+    testsupport::Installed<> backend;
+    app::TFrmMain form(nullptr);
+    form.SetDesigning(true);
+    platform::ReadComponentRes(form, platform::FindFormLayout("TFrmMain"));
+    for (const ControlRow& r : kControls) {
+        if (auto* p = dynamic_cast<TImagePanel*>(form.FindComponent(r.name))) {
+            SCOPED_TRACE(r.name);
+            EXPECT_EQ(p->BoundsRect(), platform::Bounds(r.left, r.top, r.width, r.height));
+        }
+    }
+    auto* back = dynamic_cast<TControl*>(form.FindComponent("BBack"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Align(), platform::alClient);
+}
+
 TEST(LayoutEmbed, ToolWritesTheLayoutItsReaderReadsBack) {
     // The build ran it; reading the result into a designing form gives the same text again.
     const std::string text(platform::FindFormLayout("TFrmMain"));
