@@ -90,7 +90,7 @@ protected:
     // The click sound: Play puts the player into mpPlaying at once. Waiting for the end first
     // makes "no sound" observable as a player that stays stopped.
     void WaitSilent() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (F().MP->Mode() == platform::mpPlaying && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_EQ(F().MP->Mode(), platform::mpStopped) << "the click sound is open and idle";

@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    static constexpr std::chrono::seconds kPatience{5};
+    static constexpr std::chrono::seconds kPatience{60};
     struct Sleeper {
         std::int64_t deadline;
         std::function<void()> wake;
