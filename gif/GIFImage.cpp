@@ -38,16 +38,25 @@ int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 }  // namespace
 
+// The one place the reader's statuses become the published codes: every defect of the data is
+// geInvalidData, as it has always been.
 std::uint8_t LastErrorOf(ReadStatus status) {
     switch (status) {
         case ReadStatus::Ok: return geNone;
         case ReadStatus::EmptyInput: return geEmptyStream;
         case ReadStatus::Stopped: return geAborted;
-        // Out of memory within the caps: the file is as unloadable as a broken one.
         case ReadStatus::NotGif:
-        case ReadStatus::Truncated:
+        case ReadStatus::HeaderCutShort:
+        case ReadStatus::ScreenDescriptorCutShort:
+        case ReadStatus::GlobalTableCutShort:
+        case ReadStatus::GraphicControlCutShort:
+        case ReadStatus::ImageDescriptorCutShort:
         case ReadStatus::ZeroSizedImage:
-        case ReadStatus::OverLimits:
+        case ReadStatus::FrameTooLarge:
+        case ReadStatus::FramesTooLarge:
+        case ReadStatus::ScreenTooLarge:
+        case ReadStatus::OverBudget:
+        // Out of memory within the caps: the file is as unloadable as a broken one.
         case ReadStatus::OutOfMemory: return geInvalidData;
     }
     return geInvalidData;

@@ -19,6 +19,22 @@ namespace {
 
 int Le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 
+// Fixed sizes of the blocks the reader needs whole.
+constexpr std::size_t kHeaderBytes = 6;            // "GIF" and the version
+constexpr std::size_t kScreenDescriptorBytes = 7;  // size, packed byte, background, aspect
+constexpr std::size_t kImageDescriptorBytes = 10;  // separator, place, size, packed byte
+
+// What starts each block, and the labels of the extensions the reader knows.
+constexpr std::uint8_t kExtensionIntroducer = 0x21;  // '!'
+constexpr std::uint8_t kImageSeparator = 0x2C;       // ','
+constexpr std::uint8_t kTrailer = 0x3B;              // ';'
+constexpr std::uint8_t kPlainTextLabel = 0x01;
+constexpr std::uint8_t kGraphicControlLabel = 0xF9;
+constexpr std::uint8_t kCommentLabel = 0xFE;
+constexpr std::uint8_t kApplicationLabel = 0xFF;
+// The application extension that gives the loop count: identifier and authentication code.
+constexpr char kLoopingApplication[] = "NETSCAPE2.0";
+
 // The reading position in the input. Reads copy what is there; the exact ones report whether
 // all of it was.
 class Cursor {
@@ -116,9 +132,16 @@ const char* ToText(ReadStatus status) {
         case ReadStatus::Ok: return "read";
         case ReadStatus::EmptyInput: return "no bytes";
         case ReadStatus::NotGif: return "not a GIF file";
-        case ReadStatus::Truncated: return "a block cut short";
+        case ReadStatus::HeaderCutShort: return "the header cut short";
+        case ReadStatus::ScreenDescriptorCutShort: return "the logical screen descriptor cut short";
+        case ReadStatus::GlobalTableCutShort: return "the global colour table cut short";
+        case ReadStatus::GraphicControlCutShort: return "a graphic control extension cut short";
+        case ReadStatus::ImageDescriptorCutShort: return "an image descriptor cut short";
         case ReadStatus::ZeroSizedImage: return "an image of zero width or height";
-        case ReadStatus::OverLimits: return "sizes over the reader's limits";
+        case ReadStatus::FrameTooLarge: return "a frame over the reader's pixel limit";
+        case ReadStatus::FramesTooLarge: return "frames over the reader's pixel limit for all frames";
+        case ReadStatus::ScreenTooLarge: return "a logical screen over the reader's limits";
+        case ReadStatus::OverBudget: return "bitmaps over the reader's memory budget";
         case ReadStatus::Stopped: return "stopped by its observer";
         case ReadStatus::OutOfMemory: return "out of memory";
     }
@@ -279,20 +302,20 @@ ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const Read
     ReadObserver* const observer = options.observer;
     auto progress = [&] { return !observer || observer->Progress(in.Pos(), in.Size()); };
 
-    const std::uint8_t* const header = in.Take(6);
-    if (!header) return ReadStatus::Truncated;
+    const std::uint8_t* const header = in.Take(kHeaderBytes);
+    if (!header) return ReadStatus::HeaderCutShort;
     if (header[0] != 'G' || header[1] != 'I' || header[2] != 'F') return ReadStatus::NotGif;
     // Only the fifth byte is looked at: "GIFx9z" is a GIF89a.
     image.version = header[4] == '9' ? gvGIF89a : gvGIF87a;
 
-    const std::uint8_t* const lsd = in.Take(7);
-    if (!lsd) return ReadStatus::Truncated;
+    const std::uint8_t* const lsd = in.Take(kScreenDescriptorBytes);
+    if (!lsd) return ReadStatus::ScreenDescriptorCutShort;
     screenWidth = Le16(lsd);
     screenHeight = Le16(lsd + 2);
     if (lsd[4] & 0x80) {
         image.colorBits = (lsd[4] & 7) + 1;
         const std::size_t bytes = std::size_t{3} << image.colorBits;
-        if (!in.ReadExact(image.globalPalette.data(), bytes)) return ReadStatus::Truncated;
+        if (!in.ReadExact(image.globalPalette.data(), bytes)) return ReadStatus::GlobalTableCutShort;
         // Entries past the file's table are only reached by frames counted with a larger
         // local table; they read as black.
         std::fill(image.globalPalette.begin() + static_cast<std::ptrdiff_t>(bytes), image.globalPalette.end(), 0);
@@ -300,8 +323,8 @@ ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const Read
         image.globalPalette.fill(0);
     }
 
-    std::uint8_t control[6] = {};  // the graphic-control record kept until the next image
-    std::uint8_t intro[2] = {};    // a short read at the very end keeps the old second byte
+    std::uint8_t control[kGraphicControlRecordBytes] = {};  // the graphic control record, until the next image
+    std::uint8_t intro[2] = {};                             // a short read at the very end keeps the old second byte
     while (!in.AtEnd()) {
         if (!progress()) return ReadStatus::Stopped;
         if (in.Size() - in.Pos() >= 2) {
@@ -311,23 +334,22 @@ ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const Read
         } else {
             intro[0] = in.Length();
         }
-        if (intro[0] == 0x21) {
+        if (intro[0] == kExtensionIntroducer) {
             switch (intro[1]) {
-                case 0x01:  // plain text: its header block, then its text sub-blocks
+                case kPlainTextLabel:  // its header block, then its text sub-blocks
                     in.Skip(in.Length());
                     in.SkipSubBlocks();
                     break;
-                case 0xF9:  // graphic control: the 6-byte record (block size unchecked)
-                    if (!in.ReadExact(control, 6)) return ReadStatus::Truncated;
+                case kGraphicControlLabel:
+                    if (!in.ReadExact(control, sizeof control) && kShortGraphicControlFails)
+                        return ReadStatus::GraphicControlCutShort;
                     break;
-                case 0xFE:  // comment
-                    in.SkipSubBlocks();
-                    break;
-                case 0xFF: {  // application: identifier and authentication code, then data
+                case kCommentLabel: in.SkipSubBlocks(); break;
+                case kApplicationLabel: {  // identifier and authentication code, then data
                     std::uint8_t id[256] = {};
                     in.Read(id, in.Length());
                     std::uint8_t n = in.Length();
-                    if (std::memcmp(id, "NETSCAPE", 8) == 0 && std::memcmp(id + 8, "2.0", 3) == 0) {
+                    if (std::memcmp(id, kLoopingApplication, sizeof kLoopingApplication - 1) == 0) {
                         std::uint8_t block[256] = {};
                         in.Read(block, n);
                         image.loopCount = Le16(block + 1);
@@ -339,18 +361,19 @@ ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const Read
                     }
                     break;
                 }
-                default:  // unknown extension: its sub-blocks are skipped like a comment's
-                    in.SkipSubBlocks();
+                default:
+                    if (kSkipUnknownExtensionData) in.SkipSubBlocks();
                     break;
             }
-        } else if (intro[0] == 0x2C) {
-            in.SetPos(in.Pos() - 2);
+        } else if (intro[0] == kImageSeparator) {
+            in.SetPos(in.Pos() - sizeof intro);  // back on the separator
             if (image.frameCount == kMaxFrames) break;
             ++image.frameCount;
             image.frames.push_back(TakeFrame(options.owner));
             auto& slot = image.frames.back();
             const ReadStatus status = ReadImageBlock(*slot, in, image, control, options);
-            if (status == ReadStatus::ZeroSizedImage || status == ReadStatus::OverLimits) {
+            if (status == ReadStatus::ZeroSizedImage || status == ReadStatus::FrameTooLarge ||
+                status == ReadStatus::FramesTooLarge || status == ReadStatus::OverBudget) {
                 // The rest of the file is given up: the last report says 100 percent.
                 in.SetPos(in.Size());
                 progress();
@@ -364,7 +387,7 @@ ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const Read
                 break;
             }
             std::memset(control, 0, sizeof control);
-        } else if (intro[0] == 0x3B) {
+        } else if (intro[0] == kTrailer) {
             break;
         }
     }
@@ -378,11 +401,11 @@ ReadStatus GifReader::State::ReadAll(Cursor& in, DecodedImage& image, const Read
         sh = std::max<long long>(sh, f.Top + f.Height);
     }
     if (static_cast<unsigned long long>(sw * sh) > limits.screenPixels || sw > kMaxScreenSide || sh > kMaxScreenSide)
-        return ReadStatus::OverLimits;
+        return ReadStatus::ScreenTooLarge;
     image.screenWidth = static_cast<int>(sw);
     image.screenHeight = static_cast<int>(sh);
     // Each frame was held to the budget as it came; a file without frames has only its screen.
-    if (ShownBytes(image) > limits.bytes) return ReadStatus::OverLimits;
+    if (ShownBytes(image) > limits.bytes) return ReadStatus::OverBudget;
     return ReadStatus::Ok;
 }
 
@@ -433,16 +456,16 @@ private:
 
 ReadStatus GifReader::State::ReadImageBlock(TGIFFrame& frame, Cursor& in, DecodedImage& image,
                                             const std::uint8_t* control, const ReadOptions& options) {
-    const std::uint8_t* const d = in.Take(10);
-    if (!d) return ReadStatus::Truncated;
+    const std::uint8_t* const d = in.Take(kImageDescriptorBytes);
+    if (!d) return ReadStatus::ImageDescriptorCutShort;
     frame.Left = Le16(d + 1);
     frame.Top = Le16(d + 3);
     frame.Width = Le16(d + 5);
     frame.Height = Le16(d + 7);
     if (frame.Width == 0 || frame.Height == 0) return ReadStatus::ZeroSizedImage;
     const std::size_t pixels = static_cast<std::size_t>(frame.Width) * static_cast<std::size_t>(frame.Height);
-    if (pixels > limits.framePixels || totalFramePixels + pixels > limits.totalFramePixels)
-        return ReadStatus::OverLimits;
+    if (pixels > limits.framePixels) return ReadStatus::FrameTooLarge;
+    if (totalFramePixels + pixels > limits.totalFramePixels) return ReadStatus::FramesTooLarge;
     // The whole image as it stands with this frame, its screen grown to cover it, within the
     // budget before anything of the frame is allocated.
     const int disposal = (control[1] >> 2) & 7;
@@ -452,7 +475,7 @@ ReadStatus GifReader::State::ReadImageBlock(TGIFFrame& frame, Cursor& in, Decode
     const int sw = std::max(screenWidth, frame.Left + frame.Width),
               sh = std::max(screenHeight, frame.Top + frame.Height);
     if (frameBytes + cost + ScreenBytes(sw, sh, image.anyTransparent || transparent) > limits.bytes)
-        return ReadStatus::OverLimits;
+        return ReadStatus::OverBudget;
     totalFramePixels += pixels;
     frameBytes += cost;
     screenWidth = sw;
@@ -509,8 +532,7 @@ ReadStatus GifReader::State::ReadImageBlock(TGIFFrame& frame, Cursor& in, Decode
     if (maskAside) KeepBlank(blankMask, std::exchange(frame.Mask, std::move(maskAside)), noImage);
     if (result.stopped) return ReadStatus::Stopped;
     std::size_t end = base + result.consumed;
-    // Refused image data is passed over as whole sub-blocks, so the blocks after it are found.
-    if (result.refused) end = LzwDecoder::SkipSubBlocks(in.Bytes(), end);
+    if (result.refused && kSkipRefusedImageData) end = LzwDecoder::SkipSubBlocks(in.Bytes(), end);
     in.SetPos(end);
     return ReadStatus::Ok;
 }

@@ -72,18 +72,26 @@ struct DecodedImage {
     std::vector<std::unique_ptr<TGIFFrame>> frames;  // frameCount of them, at most kMaxFrames
 };
 
-// How a read ended. Every status but Ok leaves the image discarded (see GifReader::Discard).
+// How a read ended: one status for each way a file can fail. Every status but Ok leaves the
+// image discarded (see GifReader::Discard).
 enum class ReadStatus : std::uint8_t {
     Ok,
-    EmptyInput,      // no bytes at all
-    NotGif,          // no "GIF" signature
-    Truncated,       // a block of fixed size cut short
-    ZeroSizedImage,  // an image of width or height 0
-    OverLimits,      // a size over the reader's limits
-    Stopped,         // the observer asked to stop
-    OutOfMemory,     // an allocation failed within the limits
+    EmptyInput,                // no bytes at all
+    NotGif,                    // no "GIF" signature
+    HeaderCutShort,            // fewer than the header's 6 bytes
+    ScreenDescriptorCutShort,  // the logical screen descriptor's 7 bytes cut short
+    GlobalTableCutShort,       // the global colour table cut short
+    GraphicControlCutShort,    // a graphic control record cut short (kShortGraphicControlFails)
+    ImageDescriptorCutShort,   // an image descriptor's 10 bytes cut short
+    ZeroSizedImage,            // an image of width or height 0
+    FrameTooLarge,             // a frame of more pixels than ReadLimits::framePixels
+    FramesTooLarge,            // frames of more pixels in all than ReadLimits::totalFramePixels
+    ScreenTooLarge,            // a logical screen over ReadLimits::screenPixels, or a side over kMaxScreenSide
+    OverBudget,                // bitmaps to read and show it past ReadLimits::bytes
+    Stopped,                   // the observer asked to stop
+    OutOfMemory,               // an allocation failed within the limits
 };
-// A short English phrase for the status ("not a GIF file", ...).
+// A short English phrase for the status ("not a GIF file", ...), one of its own for each.
 const char* ToText(ReadStatus status);
 
 // Sizes a file may make the reader (and a composer after it) allocate; see GifCompat.h.
@@ -136,6 +144,8 @@ public:
     // Replaces image's frames with those of the GIF in bytes (read from its first byte; the
     // bytes are not kept). On Ok the screen size covers every frame. On any other status the
     // image is discarded; its version, screen size and global palette stay as the read left them.
+    // A file cut short in image data, a local colour table or an extension other than a graphic
+    // control is read as far as it goes (pixels not reached index 0, colours missing black).
     ReadStatus Read(std::span<const std::uint8_t> bytes, DecodedImage& image, const ReadOptions& options = {});
 
     // Bytes of the buffers kept for the next read (decoder scratch, a spare pixel block); after

@@ -12,6 +12,17 @@
 #include <emmintrin.h>
 #endif
 
+// Faults of the code-buffer rules as first written, mended here (the LzwMends tests hold them):
+//   1. A code is completed over as many sub-blocks as it takes: 12-bit codes in 1-byte
+//      sub-blocks need two refills, and one left stale bits in the code.
+//   2. Nothing is read before the start of the data, whatever the first sub-block's length.
+//   3. A code cut short by the block terminator ends the data instead of being completed from
+//      stale bytes (a pixel the file does not hold).
+//   4. A run of clear codes only resets the table, and an end code right after a clear code ends
+//      the image: a second clear code was output as a pixel, an end code as another.
+//   5. An end code right after the leading clear codes ends the image, every pixel index 0.
+// A string chain longer than the table (only corrupt data) stops the image where the end of
+// the data would.
 namespace gif {
 
 namespace {
@@ -879,7 +890,7 @@ LzwResult Run<S>::Go(std::span<const std::uint8_t> source, std::span<std::uint8_
         return result;
     }
     minSize_ = source[0];
-    if (minSize_ > 11) {
+    if (minSize_ > LzwDecoder::kMaxMinCodeSize) {
         result.refused = true;
         result.consumed = 1;
         Finish(pixels, mask);
@@ -916,7 +927,7 @@ namespace {
 bool SmallImage(std::span<const std::uint8_t> source, const LzwImage& image) {
     if (image.interlaced ||
         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) > kSmallPixels ||
-        source.empty() || source[0] > 11)
+        source.empty() || source[0] > LzwDecoder::kMaxMinCodeSize)
         return false;
     const int minSize = source[0];
     const int codes = SmallTables::kCapacity / 4 - ((1 << minSize) + 2);

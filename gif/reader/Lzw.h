@@ -25,7 +25,7 @@ public:
 
 struct LzwResult {
     std::size_t consumed = 0;  // source bytes read: code size byte, sub-blocks, terminator
-    bool refused = false;      // minimum code size above 11: only that byte was read
+    bool refused = false;      // minimum code size above kMaxMinCodeSize: only that byte was read
     bool stopped = false;      // the progress hook asked to stop: the rest of the image is index 0
 };
 
@@ -50,6 +50,10 @@ public:
     ~LzwDecoder();
     LzwDecoder(const LzwDecoder&) = delete;
     LzwDecoder& operator=(const LzwDecoder&) = delete;
+
+    // Codes are at most 12 bits and start one bit wider than the minimum code size: a larger
+    // one is refused and leaves the image at index 0.
+    static constexpr int kMaxMinCodeSize = 11;
 
     LzwResult Decode(std::span<const std::uint8_t> source, const LzwImage& image, std::span<std::uint8_t> pixels,
                      std::span<std::uint8_t> mask, LzwProgress* progress = nullptr);

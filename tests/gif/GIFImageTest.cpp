@@ -84,33 +84,49 @@ TEST(TGIFImage, DataTakesOverOrSharesTheBytesLoaded) {
     EXPECT_EQ(shared.use_count(), 1);
 }
 
+// Each defect has a status of its own in the reader; the control still records the code it
+// always has for it.
 TEST(TGIFImage, BadStreamsFailWithTheirStatus) {
     struct Case {
         const char* what;
         Bytes bytes;
+        ReadStatus status;
         std::uint8_t want;
     };
+    // 8192 x 8192 at 32 bits is the whole budget: a 1 x 1 frame more passes it.
+    const Bytes overBudget = Start("GIF89a", 8192, 8192).Image(Frame(1, 1)).Trailer().Data();
+    // clang-format off
     const Case cases[] = {
-        {"empty", {}, geEmptyStream},
-        {"not a GIF", {'P', 'N', 'G', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, geInvalidData},
-        {"header cut short", {'G', 'I', 'F', '8'}, geInvalidData},
-        {"screen descriptor cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1}, geInvalidData},
-        {"global table cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0, 1, 2, 3}, geInvalidData},
-        {"image descriptor cut short",
-         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0},
-         geInvalidData},
+        {"empty", {}, ReadStatus::EmptyInput, geEmptyStream},
+        {"not a GIF", {'P', 'N', 'G', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, ReadStatus::NotGif, geInvalidData},
+        {"header cut short", {'G', 'I', 'F', '8'}, ReadStatus::HeaderCutShort, geInvalidData},
+        {"screen descriptor cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1},
+         ReadStatus::ScreenDescriptorCutShort, geInvalidData},
+        {"global table cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0, 1, 2, 3},
+         ReadStatus::GlobalTableCutShort, geInvalidData},
+        {"image descriptor cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0},
+         ReadStatus::ImageDescriptorCutShort, geInvalidData},
         {"zero-width image",
          {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0x3B},
-         geInvalidData},
-        {"graphic control cut short",
-         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x21, 0xF9, 4, 1},
-         geInvalidData},
+         ReadStatus::ZeroSizedImage, geInvalidData},
+        {"graphic control cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x21, 0xF9, 4, 1},
+         ReadStatus::GraphicControlCutShort, geInvalidData},
         {"frame over the limits",
          {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 0, 0x3B},
+         ReadStatus::FrameTooLarge, geInvalidData},
+        {"screen over the limits", Start("GIF89a", 65535, 65535).Trailer().Data(), ReadStatus::ScreenTooLarge,
          geInvalidData},
+        {"bitmaps over the budget", overBudget, ReadStatus::OverBudget, geInvalidData},
     };
+    // clang-format on
+    static_assert(kShortGraphicControlFails);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        GifReader reader;
+        DecodedImage image;
+        const ReadStatus status = reader.Read(c.bytes, image);
+        EXPECT_EQ(status, c.status) << ToText(status);
+        EXPECT_EQ(LastErrorOf(c.status), c.want);
         TGIFImage g(nullptr);
         ASSERT_TRUE(Load(g, Start().Image(Frame(2, 2)).Trailer().Data()));
         EXPECT_FALSE(Load(g, c.bytes));
@@ -128,14 +144,25 @@ TEST(TGIFImage, EveryReaderStatusHasItsLastError) {
         ReadStatus status;
         std::uint8_t want;
     };
-    const Case cases[] = {{ReadStatus::Ok, geNone},
-                          {ReadStatus::EmptyInput, geEmptyStream},
-                          {ReadStatus::NotGif, geInvalidData},
-                          {ReadStatus::Truncated, geInvalidData},
-                          {ReadStatus::ZeroSizedImage, geInvalidData},
-                          {ReadStatus::OverLimits, geInvalidData},
-                          {ReadStatus::Stopped, geAborted},
-                          {ReadStatus::OutOfMemory, geInvalidData}};
+    // clang-format off
+    const Case cases[] = {
+        {ReadStatus::Ok, geNone},
+        {ReadStatus::EmptyInput, geEmptyStream},
+        {ReadStatus::NotGif, geInvalidData},
+        {ReadStatus::HeaderCutShort, geInvalidData},
+        {ReadStatus::ScreenDescriptorCutShort, geInvalidData},
+        {ReadStatus::GlobalTableCutShort, geInvalidData},
+        {ReadStatus::GraphicControlCutShort, geInvalidData},
+        {ReadStatus::ImageDescriptorCutShort, geInvalidData},
+        {ReadStatus::ZeroSizedImage, geInvalidData},
+        {ReadStatus::FrameTooLarge, geInvalidData},
+        {ReadStatus::FramesTooLarge, geInvalidData},
+        {ReadStatus::ScreenTooLarge, geInvalidData},
+        {ReadStatus::OverBudget, geInvalidData},
+        {ReadStatus::Stopped, geAborted},
+        {ReadStatus::OutOfMemory, geInvalidData},
+    };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(ToText(c.status));
         EXPECT_EQ(LastErrorOf(c.status), c.want);

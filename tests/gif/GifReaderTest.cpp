@@ -9,6 +9,7 @@
 
 #include "GifFixtures.h"
 #include "gif/reader/GifReader.h"
+#include "gif/reader/Lzw.h"
 #include "platform/core/Stream.h"
 #include "platform/graphics/Bitmap.h"
 #include "support/GifBuilder.h"
@@ -71,26 +72,25 @@ TEST(GifReader, BadInputsEndInTheirStatusWithNothingKept) {
         Bytes bytes;
         ReadStatus want;
     };
+    // clang-format off
     const Case cases[] = {
         {"empty", {}, ReadStatus::EmptyInput},
         {"not a GIF", {'P', 'N', 'G', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, ReadStatus::NotGif},
-        {"header cut short", {'G', 'I', 'F', '8'}, ReadStatus::Truncated},
-        {"screen descriptor cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1}, ReadStatus::Truncated},
-        {"global table cut short",
-         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0, 1, 2, 3},
-         ReadStatus::Truncated},
-        {"image descriptor cut short",
-         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0},
-         ReadStatus::Truncated},
+        {"header cut short", {'G', 'I', 'F', '8'}, ReadStatus::HeaderCutShort},
+        {"screen descriptor cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1}, ReadStatus::ScreenDescriptorCutShort},
+        {"global table cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x81, 0, 0, 1, 2, 3},
+         ReadStatus::GlobalTableCutShort},
+        {"image descriptor cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0},
+         ReadStatus::ImageDescriptorCutShort},
         {"zero-width image",
          {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0x3B},
          ReadStatus::ZeroSizedImage},
-        {"graphic control cut short",
-         {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x21, 0xF9, 4, 1},
-         ReadStatus::Truncated},
+        {"graphic control cut short", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x21, 0xF9, 4, 1},
+         kShortGraphicControlFails ? ReadStatus::GraphicControlCutShort : ReadStatus::Ok},
         {"image after a good one cut short", Start().Image(Frame(2, 2)).Raw({0x2C, 0, 0}).Data(),
-         ReadStatus::Truncated},
+         ReadStatus::ImageDescriptorCutShort},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Reading r;
@@ -107,13 +107,20 @@ TEST(GifReader, BadInputsEndInTheirStatusWithNothingKept) {
 }
 
 TEST(GifReader, StatusesHaveTextsOfTheirOwn) {
-    const ReadStatus all[] = {ReadStatus::Ok,        ReadStatus::EmptyInput,     ReadStatus::NotGif,
-                              ReadStatus::Truncated, ReadStatus::ZeroSizedImage, ReadStatus::OverLimits,
-                              ReadStatus::Stopped,   ReadStatus::OutOfMemory};
+    // clang-format off
+    const ReadStatus all[] = {
+        ReadStatus::Ok,                     ReadStatus::EmptyInput,              ReadStatus::NotGif,
+        ReadStatus::HeaderCutShort,         ReadStatus::ScreenDescriptorCutShort, ReadStatus::GlobalTableCutShort,
+        ReadStatus::GraphicControlCutShort, ReadStatus::ImageDescriptorCutShort, ReadStatus::ZeroSizedImage,
+        ReadStatus::FrameTooLarge,          ReadStatus::FramesTooLarge,          ReadStatus::ScreenTooLarge,
+        ReadStatus::OverBudget,             ReadStatus::Stopped,                 ReadStatus::OutOfMemory};
+    // clang-format on
     std::set<std::string> texts;
     for (ReadStatus s : all) texts.insert(ToText(s));
     EXPECT_EQ(texts.size(), std::size(all));
+    EXPECT_EQ(texts.count(ToText(static_cast<ReadStatus>(0xFF))), 0u);
     EXPECT_EQ(std::string(ToText(ReadStatus::NotGif)), "not a GIF file");
+    EXPECT_EQ(std::string(ToText(ReadStatus::GlobalTableCutShort)), "the global colour table cut short");
 }
 
 TEST(GifReader, ZeroSizedImageFailsAfterGoodFramesReportingTheEnd) {
@@ -472,11 +479,27 @@ TEST(GifReader, UnknownExtensionSkipsItsSubBlocks) {
     // Label 0x99 with a sub-block that looks like a zero-sized image: read as stray bytes it
     // would fail the read.
     Reading r;
-    ASSERT_EQ(
+    EXPECT_EQ(
         r.Read(
             Start().Raw({0x21, 0x99, 10, 0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Image(Frame(2, 2, 1)).Trailer().Data()),
-        ReadStatus::Ok);
-    EXPECT_EQ(r.image.frameCount, 1);
+        kSkipUnknownExtensionData ? ReadStatus::Ok : ReadStatus::ZeroSizedImage);
+    EXPECT_EQ(r.image.frameCount, kSkipUnknownExtensionData ? 1 : 0);
+}
+
+TEST(GifReader, GraphicControlRecordIsReadWholeWhateverItsSizeByte) {
+    // A size byte of 3 where 4 belongs: the record is still its fixed bytes, so the frame gets
+    // its timing and transparency and the image after it is found.
+    const std::uint8_t record[kGraphicControlRecordBytes] = {3, 0x09, 5, 0, 7, 0};  // disposal 2, transparent
+    Bytes ext = {0x21, 0xF9};
+    ext.insert(ext.end(), std::begin(record), std::end(record));
+    Reading r;
+    ASSERT_EQ(r.Read(Start().Raw(ext).Image(Frame(2, 2)).Trailer().Data()), ReadStatus::Ok);
+    ASSERT_EQ(r.image.frameCount, 1);
+    const TGIFFrame& f = *r.image.Frame(1);
+    EXPECT_EQ(f.Disposal, 2);
+    EXPECT_EQ(f.Delay, 50);
+    EXPECT_TRUE(f.Transparent);
+    EXPECT_EQ(f.TransparentIndex, 7);
 }
 
 TEST(GifReader, SizesOverTheLimitsFailTheRead) {
@@ -484,17 +507,20 @@ TEST(GifReader, SizesOverTheLimitsFailTheRead) {
         const char* what;
         Bytes file;
         std::size_t frame, total, screen;
+        ReadStatus want;
     };
     const Case cases[] = {
-        {"frame area", Start().Image(Frame(10, 10)).Trailer().Data(), 99, 1000, 1000},
-        {"total frame area", Start().Image(Frame(5, 5)).Image(Frame(5, 5)).Trailer().Data(), 25, 49, 1000},
-        {"screen area", Start("GIF89a", 20, 20).Image(Frame(1, 1)).Trailer().Data(), 100, 100, 399},
+        {"frame area", Start().Image(Frame(10, 10)).Trailer().Data(), 99, 1000, 1000, ReadStatus::FrameTooLarge},
+        {"total frame area", Start().Image(Frame(5, 5)).Image(Frame(5, 5)).Trailer().Data(), 25, 49, 1000,
+         ReadStatus::FramesTooLarge},
+        {"screen area", Start("GIF89a", 20, 20).Image(Frame(1, 1)).Trailer().Data(), 100, 100, 399,
+         ReadStatus::ScreenTooLarge},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Reading r;
         r.reader.SetLimits({c.frame, c.total, c.screen});
-        EXPECT_EQ(r.Read(c.file), ReadStatus::OverLimits);
+        EXPECT_EQ(r.Read(c.file), c.want);
         EXPECT_EQ(r.image.frameCount, 0);
         r.reader.SetLimits({});
         EXPECT_EQ(r.reader.Limits().framePixels, kMaxFramePixels);
@@ -504,11 +530,11 @@ TEST(GifReader, SizesOverTheLimitsFailTheRead) {
     // wider than a bitmap can be.
     Reading r;
     EXPECT_EQ(r.Read(Start().Raw({0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 0}).Trailer().Data()),
-              ReadStatus::OverLimits);
-    EXPECT_EQ(r.Read(Start("GIF89a", 65535, 65535).Trailer().Data()), ReadStatus::OverLimits);
+              ReadStatus::FrameTooLarge);
+    EXPECT_EQ(r.Read(Start("GIF89a", 65535, 65535).Trailer().Data()), ReadStatus::ScreenTooLarge);
     FrameSpec far = Frame(2, 1);
     far.left = 65535;
-    EXPECT_EQ(r.Read(Start("GIF89a", 1, 1).Image(far).Trailer().Data()), ReadStatus::OverLimits);
+    EXPECT_EQ(r.Read(Start("GIF89a", 1, 1).Image(far).Trailer().Data()), ReadStatus::ScreenTooLarge);
 }
 
 // A frame of w x h whose data holds no pixels (index 0 throughout): a large frame in a few bytes.
@@ -552,7 +578,7 @@ TEST(GifReader, TheWholeCostOfAPictureIsHeldToTheByteBudget) {
         EXPECT_EQ(ShownBytes(r.image), c.bytes);
         limits.bytes = c.bytes - 1;
         r.reader.SetLimits(limits);
-        EXPECT_EQ(r.Read(c.file), ReadStatus::OverLimits);
+        EXPECT_EQ(r.Read(c.file), ReadStatus::OverBudget);
         EXPECT_EQ(r.image.frameCount, 0);
     }
 }
@@ -563,7 +589,7 @@ TEST(GifReader, AScreenOfLargeFramesPastTheDefaultBudgetIsRefusedBeforeAllocatin
     GifBuilder big = Start("GIF89a", 8192, 8192);
     for (int i = 0; i < 4; ++i) big.Control({.disposal = 3}).Image(Blank(8192, 8192));
     Reading r;
-    EXPECT_EQ(r.Read(big.Trailer().Data()), ReadStatus::OverLimits);
+    EXPECT_EQ(r.Read(big.Trailer().Data()), ReadStatus::OverBudget);
     EXPECT_EQ(r.image.frameCount, 0);
     // A title's screen, 600 x 420 with as many such frames, costs about 6 MB.
     GifBuilder screen = Start("GIF89a", 600, 420);
@@ -582,12 +608,14 @@ TEST(GifReader, TheScreenPixelCapHoldsOnItsOwn) {
     r.reader.SetLimits(limits);
     EXPECT_EQ(r.Read(Start("GIF89a", 8192, 8192).Image(Frame(1, 1)).Trailer().Data()), ReadStatus::Ok);
     EXPECT_EQ(r.image.screenHeight, 8192);
-    EXPECT_EQ(r.Read(Start("GIF89a", 8192, 8193).Image(Frame(1, 1)).Trailer().Data()), ReadStatus::OverLimits);
-    EXPECT_EQ(r.Read(Start("GIF89a", 8192, 8192).Image(Blank(1, 1, 0, 8192)).Trailer().Data()), ReadStatus::OverLimits);
+    EXPECT_EQ(r.Read(Start("GIF89a", 8192, 8193).Image(Frame(1, 1)).Trailer().Data()), ReadStatus::ScreenTooLarge);
+    EXPECT_EQ(r.Read(Start("GIF89a", 8192, 8192).Image(Blank(1, 1, 0, 8192)).Trailer().Data()),
+              ReadStatus::ScreenTooLarge);
 }
 
 TEST(GifReader, RefusedCodeSizeSkipsTheImageData) {
     // Code size 12: the image shows index 0 and its sub-blocks (holding a 0x2C) are passed over.
+    static_assert(kSkipRefusedImageData && LzwDecoder::kMaxMinCodeSize == 11);
     Reading r;
     ASSERT_EQ(r.Read(Start().Raw({0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 12, 3, 0x2C, 0x2C, 0x2C, 0}).Trailer().Data()),
               ReadStatus::Ok);

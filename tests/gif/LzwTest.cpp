@@ -170,12 +170,20 @@ TEST(LzwDecoder, EdgeCasesOfTheCodeStream) {
 }
 
 TEST(LzwDecoder, RefusedCodeSizeReadsOnlyThatByte) {
-    const Bytes src = {12, 2, 0xFF, 0xFF, 0};
-    const Decoded d = Decode(src, LzwImage{2, 1, false, true, 0});
-    EXPECT_TRUE(d.result.refused);
-    EXPECT_EQ(d.result.consumed, 1u);
-    EXPECT_EQ(d.mask, Bytes(4, 0));
-    EXPECT_EQ(LzwDecoder::SkipSubBlocks(src, 1), src.size());
+    for (const int size : {LzwDecoder::kMaxMinCodeSize + 1, 255}) {
+        SCOPED_TRACE(size);
+        const Bytes src = {static_cast<std::uint8_t>(size), 2, 0xFF, 0xFF, 0};
+        const Decoded d = Decode(src, LzwImage{2, 1, false, true, 0});
+        EXPECT_TRUE(d.result.refused);
+        EXPECT_EQ(d.result.consumed, 1u);
+        EXPECT_EQ(d.mask, Bytes(4, 0));
+        EXPECT_EQ(LzwDecoder::SkipSubBlocks(src, 1), src.size());
+    }
+    // The largest size taken: 12-bit codes from the start, a clear code (2048) and the end code.
+    const Bytes src = {LzwDecoder::kMaxMinCodeSize, 3, 0x00, 0x18, 0x80, 0};
+    const Decoded d = Decode(src, LzwImage{2, 1, false, false, 0});
+    EXPECT_FALSE(d.result.refused);
+    EXPECT_EQ(d.result.consumed, src.size());
 }
 
 TEST(LzwDecoder, FullTableKeepsTwelveBitCodesWithoutNewEntries) {
